@@ -1,0 +1,33 @@
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "tool/ToolCommand.h"
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "Usage: mirel-tool COMMAND [ARGS...]\nCommands:\n");
+    for (const TToolCommand& command : TToolCommands::All())
+        std::fprintf(stderr, "  %s\n", command.Synopsis);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("mirel-tool %s\n", MIREL_VERSION);
+        return 0;
+    }
+    const TToolCommand* command = TToolCommands::Find(args.first());
+    if (!command)
+        return usage();
+    return command->Run(args.mid(1));
+}

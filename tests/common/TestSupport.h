@@ -1,0 +1,36 @@
+// Helpers shared by the test programs: where the shared pictures are, small
+// bitmap builders and comparisons.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+
+#include <QString>
+
+#include "effects/Bitmap.h"
+
+// A file or folder below the shared test pictures (camera/, orientation/ ...).
+QString TestDataPath(const QString& relative);
+
+// A bitmap of the given size whose pixel (row, col) is fn(row, col) -> {r, g, b}.
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+Rgb PixelAt(const TBitmap& bitmap, int row, int col);
+void SetPixel(TBitmap& bitmap, int row, int col, Rgb value);
+TBitmap SolidBitmap(int width, int height, Rgb value);
+// A bitmap with pseudo-random pixels, the same for the same seed.
+TBitmap NoiseBitmap(int width, int height, std::uint32_t seed);
+// True when both have the same size and the same pixel bytes.
+bool SamePixels(const TBitmap& a, const TBitmap& b);
+
+std::string Describe(Rgb value);
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
