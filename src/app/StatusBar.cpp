@@ -2,6 +2,22 @@
 
 #include <QLabel>
 
+namespace {
+
+// A panel asks for its own width but may be squeezed (down to nothing) when
+// the window is narrower than all panels together, instead of widening it.
+class PanelLabel : public QLabel {
+public:
+    PanelLabel(int width, QWidget* parent) : QLabel(parent), FWidth(width) {}
+    QSize sizeHint() const override { return {FWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int FWidth;
+};
+
+} // namespace
+
 TStatusBar::TStatusBar(QWidget* parent)
     : QStatusBar(parent)
 {
@@ -10,20 +26,15 @@ TStatusBar::TStatusBar(QWidget* parent)
 
 void TStatusBar::AddPanel(int width, Qt::Alignment alignment, bool stretch)
 {
-    auto* panel = new QLabel(this);
+    auto* panel = new PanelLabel(width, this);
     panel->setObjectName(QStringLiteral("Panel%1").arg(FPanels.size()));
     panel->setAlignment(alignment | Qt::AlignVCenter);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setTextFormat(Qt::PlainText);
     panel->setProperty("panelWidth", width);
-    if (stretch) {
-        panel->setMinimumWidth(width);
-    } else {
-        panel->setFixedWidth(width);
-    }
     // Long texts must not widen a panel: they are cut at its edge.
-    panel->setSizePolicy(stretch ? QSizePolicy::Ignored : QSizePolicy::Fixed, QSizePolicy::Preferred);
+    panel->setSizePolicy(stretch ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Preferred);
     addWidget(panel, stretch ? 1 : 0);
     FPanels.push_back(panel);
 }

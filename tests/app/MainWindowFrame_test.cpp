@@ -40,7 +40,10 @@ TEST(MainWindowFrame, StatusPanelsHaveTheirWidthsAndAlignments)
         EXPECT_TRUE(window.StatusBar1->Panel(i)->alignment() & panels[i].align) << i;
     }
     EXPECT_EQ(window.StatusBar1->Panel(0)->width(), 360);
-    EXPECT_GE(window.StatusBar1->Panel(3)->width(), 50) << "the last panel takes the rest";
+    window.resize(1000, 480);
+    QApplication::processEvents();
+    EXPECT_EQ(window.StatusBar1->Panel(2)->width(), 66);
+    EXPECT_GE(window.StatusBar1->Panel(3)->width(), 300) << "the last panel takes the rest";
     // Long texts are cut, never widening the fixed panels.
     window.StatusBar1->SetPanelText(1, QString(500, QLatin1Char('x')));
     QApplication::processEvents();
