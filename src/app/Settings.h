@@ -1,0 +1,68 @@
+// TSettings: everything the main window keeps in its settings file, with the
+// defaults of a first run, read and written in the file's section order.
+// The window copies values in after LoadFrom and out before SaveTo.
+// Plain data; UI thread.
+#pragma once
+
+#include <array>
+
+#include <QString>
+#include <QStringList>
+
+#include "effects/Color.h"
+
+class TIniFile;
+
+struct TSettings {
+    // [Form]
+    int Left = 192;
+    int Top = 104;
+    int Height = 480;
+    int Width = 696;
+    bool Maximized = false;
+    // [Tree]
+    QString ZipperNameOrders = QStringLiteral("Arkona.so\nArkemi.so");
+    QString InitPath;
+    QString LastPicDir;
+    // [View]
+    TColor TreeColor = clWindow;
+    int TreeWidth = 161;
+    int TreeHScrollPos = 0;
+    int ListWidth = 250;
+    bool SearchSubDir = false;
+    bool SearchHiddenDir = true;
+    bool ShowRecentMenu = true;
+    bool StatusBar = true;
+    bool QuickShow = true;
+    bool FitView = true;
+    bool MarkRotateInfo = true;
+    bool ShowPicTip = true;
+    QString LastSelectImage;
+    // [Recent]: folder paths with trailing "/", empty for unused entries.
+    std::array<QString, 16> Recent;
+    // [Config]
+    QStringList ImageExts = DefaultImageExts();
+    TColor MergeColor = 8388608;
+    TColor CoverColor = 8388608;
+    int CoverPercent = 50;
+    bool ScaleAdj = true;
+    int LightX = 230;
+    int LightY = 160;
+    int LightM = 200;
+    int LightN = 1;
+    bool CycleBrowse = true;
+
+    static QStringList DefaultImageExts();
+    // The user's pictures folder, or the home folder when there is none.
+    static QString DefaultInitPath();
+
+    // Reads every key, keeping the current value as the default of each.
+    void LoadFrom(const TIniFile& ini);
+    // Writes the keys that are written back; the four position keys only
+    // when the window is not maximised.
+    void SaveTo(TIniFile& ini) const;
+
+    // Where the settings live: the explicit file when given, else an ini file
+    // beside the executable when one exists, else the per-user config folder.
+    static QString FilePath(const QString& explicitFile);
+};

@@ -1,0 +1,169 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/IniFile.h"
+#include "app/Settings.h"
+#include "common/TestSupport.h"
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& content)
+{
+    const QString path = dir.filePath(QStringLiteral("mirel.ini"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(IniFileTest, ReadsLikeAProfileFile)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "; comment\r\n[View]\r\nTreeWidth = 200\r\nlistwidth=abc\r\n"
+                                        "Flag=7\r\nName=\"  spaced  \"\r\n[Config]\r\nMergeColor=$FF00000F\r\n");
+    TIniFile ini(path);
+    const struct { const char* section; const char* key; int dflt; int expected; } ints[] = {
+        {"view", "TREEWIDTH", 1, 200},   // names ignore case, blanks around '=' are trimmed
+        {"View", "ListWidth", 250, 250}, // text in an integer key reads as the default
+        {"View", "Missing", 9, 9},
+        {"Nowhere", "TreeWidth", 3, 3},
+        {"Config", "MergeColor", 0, static_cast<int>(0xFF00000Fu)},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger(QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.dflt), c.expected)
+            << c.section << "/" << c.key;
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("View"), QStringLiteral("Flag"), false)) << "non-zero is true";
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("View"), QStringLiteral("ListWidth"), false));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("View"), QStringLiteral("Name"), QString()), QStringLiteral("  spaced  "));
+}
+
+TEST(IniFileTest, WritingKeepsUntouchedLinesAndAddsNewSections)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "; keep me\n[View]\nTreeWidth=200\nOther=x\n\n[Extra]\nA=1\n");
+    TIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("view"), QStringLiteral("treewidth"), 300);
+    ini.WriteString(QStringLiteral("View"), QStringLiteral("New"), QStringLiteral("v"));
+    ini.WriteBool(QStringLiteral("Config"), QStringLiteral("CycleBrowse"), false);
+    ini.WriteString(QStringLiteral("Config"), QStringLiteral("Broken"), QStringLiteral("a\nB=2"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(readFile(path), QByteArray("; keep me\n[View]\nTreeWidth=300\nOther=x\nNew=v\n\n[Extra]\nA=1\n\n"
+                                         "[Config]\nCycleBrowse=0\nBroken=a B=2\n"));
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadInteger(QStringLiteral("View"), QStringLiteral("TreeWidth"), 0), 300);
+    EXPECT_FALSE(again.ValueExists(QStringLiteral("Config"), QStringLiteral("B")))
+        << "a line break in a value must not create a key";
+}
+
+TEST(IniFileTest, FailedWriteReportsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing-folder/mirel.ini"));
+    TIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Left"), 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(ini.Error().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(SettingsTest, FirstRunDefaults)
+{
+    QTemporaryDir dir;
+    TIniFile ini(dir.filePath(QStringLiteral("none.ini")));
+    TSettings s;
+    s.LoadFrom(ini);
+    EXPECT_EQ(s.ListWidth, 250);
+    EXPECT_EQ(s.TreeWidth, 161);
+    EXPECT_FALSE(s.SearchSubDir);
+    for (bool option : {s.SearchHiddenDir, s.ShowRecentMenu, s.StatusBar, s.QuickShow, s.FitView, s.MarkRotateInfo,
+                        s.ShowPicTip, s.CycleBrowse, s.ScaleAdj})
+        EXPECT_TRUE(option);
+    EXPECT_EQ(s.InitPath, TSettings::DefaultInitPath());
+    EXPECT_TRUE(s.InitPath.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(s.MergeColor, 8388608);
+    EXPECT_EQ(s.LightN, 1);
+}
+
+TEST(SettingsTest, ImageExtsAreWrittenInAlphabeticalOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mirel.ini"));
+    {
+        TIniFile ini(path);
+        TSettings s;
+        s.LoadFrom(ini);
+        s.SaveTo(ini);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
+              QStringLiteral("bmp,emf,exif,gif,ico,jfif,jpe,jpeg,jpg,png,tif,tiff,wmf"));
+}
+
+TEST(SettingsTest, MaximisedExitKeepsThePositionKeys)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Form]\nLeft=10\nTop=20\nHeight=300\nWidth=400\nMaximized=0\n");
+    TIniFile ini(path);
+    TSettings s;
+    s.LoadFrom(ini);
+    s.Left = s.Top = 0;
+    s.Width = 1920;
+    s.Height = 1080;
+    s.Maximized = true;
+    s.SaveTo(ini);
+    ASSERT_TRUE(ini.UpdateFile());
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), -1), 10);
+    EXPECT_EQ(again.ReadInteger(QStringLiteral("Form"), QStringLiteral("Width"), -1), 400);
+    EXPECT_EQ(again.ReadInteger(QStringLiteral("Form"), QStringLiteral("Maximized"), -1), 1);
+}
+
+TEST(SettingsTest, RecentKeysStopAtTheFirstGapAndAreAllWrittenBack)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Recent]\n0=/a/\n1=/b/\n2=/c/\n3=\n4=/e/\n12=/m/\n");
+    TIniFile ini(path);
+    TSettings s;
+    s.LoadFrom(ini);
+    EXPECT_EQ(s.Recent[2], QStringLiteral("/c/"));
+    EXPECT_TRUE(s.Recent[4].isEmpty());
+    EXPECT_TRUE(s.Recent[12].isEmpty());
+    s.SaveTo(ini);
+    ASSERT_TRUE(ini.UpdateFile());
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("Recent"), QStringLiteral("4"), QStringLiteral("x")), QString());
+    EXPECT_EQ(again.ReadString(QStringLiteral("Recent"), QStringLiteral("12"), QStringLiteral("x")), QString());
+    EXPECT_EQ(again.ReadString(QStringLiteral("Recent"), QStringLiteral("15"), QStringLiteral("x")), QString())
+        << "all sixteen keys are written";
+}
+
+TEST(SettingsTest, ValuesAreClamped)
+{
+    QTemporaryDir dir;
+    const struct { const char* text; int treeWidth, coverPercent; } cases[] = {
+        {"[View]\nTreeWidth=3\n[Config]\nCoverPercent=0\n", 25, 1},
+        {"[View]\nTreeWidth=25\n[Config]\nCoverPercent=101\n", 25, 100},
+        {"[View]\nTreeWidth=90\n[Config]\nCoverPercent=-7\n", 90, 1},
+        {"[View]\nTreeWidth=x\n[Config]\nCoverPercent=x\n", 161, 50},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini(writeFile(dir, c.text));
+        TSettings s;
+        s.LoadFrom(ini);
+        EXPECT_EQ(s.TreeWidth, c.treeWidth) << c.text;
+        EXPECT_EQ(s.CoverPercent, c.coverPercent) << c.text;
+    }
+}
