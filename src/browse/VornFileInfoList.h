@@ -1,0 +1,40 @@
+// TVornFileInfoList: the thumbnail view's ordered list of file info records
+// (FileInfos). Owns the records. UI thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "browse/VornFileInfo.h"
+
+class TVornFileInfoList {
+public:
+    // Appends a new record for FileName; returns its index.
+    int Add(const QString& fileName);
+    // Frees the record (and its thumbnail) and removes the entry; an index
+    // out of range does nothing.
+    void Delete(int index);
+    // Frees every record, last to first.
+    void Clear();
+    // The first entry whose FileName equals FileName without regard to case, or -1.
+    int IndexOf(const QString& fileName) const;
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // The record at Index (0 <= Index < Count()).
+    TVornFileInfo* Items(int index) const { return FItems[static_cast<std::size_t>(index)].get(); }
+    TVornFileInfo* operator[](int index) const { return Items(index); }
+    // Orders by folder part (up to and including the last "/"), then by name,
+    // both case-insensitively by the locale's collation; files of the listed
+    // folder itself (empty folder part) first.
+    void Sort();
+
+private:
+    std::vector<std::unique_ptr<TVornFileInfo>> FItems;
+};
+
+// The folder part of a relative name: everything up to and including its last "/".
+QString FileFolderPart(const QString& fileName);
+// The extension of a name without its dot: the text after the last "." when
+// no "/" follows it; else empty.
+QString FileExtPart(const QString& fileName);

@@ -1,0 +1,118 @@
+#include "browse/VornSearchDirThread.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+QString IncludeTrailingSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+TVornSearchDirThread::TVornSearchDirThread(QObject* context, const QString& folder, TFolderHandler folderHandler,
+                                           TFileHandler fileHandler, bool searchHidden, bool searchSubDir)
+    : TVornThread(context),
+      FFolderHandler(std::move(folderHandler)),
+      FFileHandler(std::move(fileHandler)),
+      FRoot(IncludeTrailingSlash(folder)),
+      FSearchHidden(searchHidden),
+      FSearchSubDir(searchSubDir)
+{
+    Start();
+}
+
+TVornSearchDirThread::~TVornSearchDirThread()
+{
+    Terminate();
+}
+
+void TVornSearchDirThread::Restart(const QString& folder, bool searchHidden, bool searchSubDir)
+{
+    if (!Idle())
+        return;
+    FRoot = IncludeTrailingSlash(folder);
+    FSearchHidden = searchHidden;
+    FSearchSubDir = searchSubDir;
+    Wake();
+}
+
+void TVornSearchDirThread::Execute()
+{
+    while (WaitForWake()) {
+        FBatch.clear();
+        FBatchAge.start();
+        SearchFolder(QString());
+        FlushFiles();
+        if (FFolderHandler)
+            ReportFolder(QString());
+    }
+}
+
+void TVornSearchDirThread::SearchFolder(const QString& rel)
+{
+    if (RunCancelled())
+        return;
+    const QString path = FRoot + rel;
+    if (FFolderHandler) {
+        FlushFiles();
+        ReportFolder(path);
+    }
+    // A path into an archive: reported, never enumerated.
+    if (path.contains(QLatin1Char('|')))
+        return;
+
+    // The entry type comes from the directory read itself; only symbolic
+    // links cost a look at their target.
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (!RunCancelled() && it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = info.fileName();
+        if (info.isSymLink()) {
+            // Linked folders are not followed: a link back up the tree would
+            // make the walk endless.
+            if (!info.isDir())
+                AddFile(rel + name);
+            continue;
+        }
+        if (info.isDir()) {
+            if (!FSearchSubDir || (!FSearchHidden && name.startsWith(QLatin1Char('.'))))
+                continue;
+            SearchFolder(rel + name + QLatin1Char('/'));
+        } else {
+            AddFile(rel + name);
+        }
+    }
+}
+
+void TVornSearchDirThread::ReportFolder(const QString& folder)
+{
+    Synchronize([&] { FFolderHandler(folder); });
+}
+
+void TVornSearchDirThread::AddFile(const QString& rel)
+{
+    if (!FFileHandler)
+        return;
+    FBatch.append(rel);
+    if (FBatch.size() >= BatchSize || FBatchAge.elapsed() >= BatchMilliseconds)
+        FlushFiles();
+}
+
+void TVornSearchDirThread::FlushFiles()
+{
+    if (!FBatch.isEmpty() && !RunCancelled()) {
+        Synchronize([this] {
+            for (const QString& file : std::as_const(FBatch)) {
+                // A stop asked for from a handler ends the search at the next file.
+                if (RunCancelled())
+                    break;
+                FFileHandler(file);
+            }
+        });
+    }
+    FBatch.clear();
+    FBatchAge.restart();
+}

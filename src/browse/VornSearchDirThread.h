@@ -1,0 +1,59 @@
+// TVornSearchDirThread: the thumbnail view's folder-search thread. Walks a
+// folder (optionally its sub-folders, optionally hidden ones) and reports
+// every folder entered and every file found to handlers that run on the UI
+// thread through synchronised calls, then an empty folder text as end mark.
+// Created idle by the view (UI thread); the walk runs on its own thread.
+#pragma once
+
+#include <functional>
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include "browse/VornThread.h"
+
+class TVornSearchDirThread : public TVornThread {
+public:
+    using TFolderHandler = std::function<void(const QString& folder)>;
+    using TFileHandler = std::function<void(const QString& file)>;
+
+    // Handlers run on the thread of Context. Folder gets a trailing "/".
+    TVornSearchDirThread(QObject* context, const QString& folder, TFolderHandler folderHandler,
+                         TFileHandler fileHandler, bool searchHidden, bool searchSubDir);
+    ~TVornSearchDirThread() override;
+
+    // Only while idle: takes the new arguments and starts a search.
+    void Restart(const QString& folder, bool searchHidden, bool searchSubDir);
+    // Asks the running search to end; the end mark is still reported.
+    void Cancel() { CancelRun(); }
+
+    // Found files are handed to the UI several at a time (the file handler
+    // still runs once per file, in order). A batch is handed over when it
+    // holds this many names, when it is older than the time below, and
+    // always before a folder is reported.
+    static constexpr int BatchSize = 512;
+    static constexpr int BatchMilliseconds = 30;
+
+protected:
+    void Execute() override;
+
+private:
+    void SearchFolder(const QString& rel);
+    void ReportFolder(const QString& folder);
+    void AddFile(const QString& rel);
+    void FlushFiles();
+
+    TFolderHandler FFolderHandler;
+    TFileHandler FFileHandler;
+    // Written by Restart only while the thread is idle; read by the walk.
+    QString FRoot;
+    bool FSearchHidden;
+    bool FSearchSubDir;
+
+    QStringList FBatch;
+    QElapsedTimer FBatchAge;
+};
+
+// Folder with a trailing "/" (unchanged when empty).
+QString IncludeTrailingSlash(const QString& folder);

@@ -1,0 +1,82 @@
+// TVornThread: the worker thread behind the view's folder-search, locate and
+// thumbnail threads. Owns one OS thread that runs Execute(); offers an idle
+// flag the UI thread polls, wake-ups that are never lost, a run-cancel flag,
+// and synchronised calls that hand a function to the UI thread (the thread of
+// the context object) and block until it has run there.
+// Created and destroyed on the UI thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QObject;
+
+class TVornThread {
+public:
+    // Synchronised calls run on the thread of Context, which must outlive the
+    // OS thread (the owner terminates this thread before it goes away).
+    explicit TVornThread(QObject* context);
+    virtual ~TVornThread();
+    TVornThread(const TVornThread&) = delete;
+    TVornThread& operator=(const TVornThread&) = delete;
+
+    // Starts the OS thread; Execute() begins at once.
+    void Start();
+    // Marks the thread terminated, releases a pending synchronised call
+    // without running it, wakes the thread and joins it. Every subclass calls
+    // it first in its destructor, while its own members still exist.
+    void Terminate();
+
+    bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+    // True while the thread waits for a wake-up (and before its first one),
+    // and after Execute() has returned.
+    bool Idle() const;
+
+    // UI side: lets the UI process its events until the thread is idle,
+    // sleeping at most 1 ms between looks (and waking as soon as the thread
+    // posts a synchronised call or goes idle).
+    void WaitUntilIdle();
+
+protected:
+    virtual void Execute() = 0;
+
+    // UI side: asks for one more run; a wake that arrives while a run is
+    // ending is kept, so the thread runs again.
+    void Wake();
+    // UI side: asks the current run to end and drops a wake not yet taken.
+    void CancelRun();
+
+    // Worker side: waits for a wake-up. Clears the cancel flag as the wake is
+    // taken. False when the thread was terminated.
+    bool WaitForWake();
+    // Worker side: the current run was asked to end (or the thread to stop).
+    bool RunCancelled() const
+    {
+        return FCancel.load(std::memory_order_acquire) || FTerminated.load(std::memory_order_acquire);
+    }
+    // Worker side: runs Fn on the context's thread and waits for it. False
+    // when the thread was terminated first (Fn then never runs). Exceptions
+    // thrown by Fn are swallowed on the UI side.
+    bool Synchronize(const std::function<void()>& fn);
+    // Worker side: posts Fn to the context's thread without waiting. It does
+    // not run when the context object is gone.
+    void Queue(std::function<void()> fn);
+
+private:
+    struct TShared;
+    void ThreadMain();
+    void NotifyActivity();
+
+    QObject* FContext;
+    std::shared_ptr<TShared> FShared;
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FCancel{false};
+    bool FPending = false;  // guarded by FShared->Mutex
+    bool FRunning = false;  // guarded by FShared->Mutex
+    bool FFinished = false; // guarded by FShared->Mutex
+};
