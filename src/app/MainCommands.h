@@ -1,0 +1,42 @@
+// TMainCommands: the main window's actions and menus, created with the names,
+// captions, hints, shortcuts and categories of the command table. Owned by the
+// main window (every action and menu is a child of it); UI thread.
+#pragma once
+
+#include <array>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+class TMainCommands {
+public:
+    explicit TMainCommands(QMainWindow* window);
+
+    // File
+    QMenu* miFile = nullptr;
+    std::array<QAction*, 16> miRecent{};
+    QAction* miExit = nullptr;
+
+    // View options
+    QMenu* miView = nullptr;
+    QAction* actSearchSubDir = nullptr;
+    QAction* actSearchHiddenDir = nullptr;
+    QAction* actShowRecentMenu = nullptr;
+    QAction* actStatusBar = nullptr;
+    QAction* actQuickShow = nullptr;
+    QAction* actDebugMode = nullptr;
+    QAction* actFitView = nullptr;
+    QAction* actMarkRotateInfo = nullptr;
+    QAction* actShowPicTip = nullptr;
+
+    // Help
+    QMenu* miHelp = nullptr;
+    QAction* actAbout = nullptr;
+
+    // Folder tree popup
+    QMenu* pmDirTree = nullptr;
+
+private:
+    QMenu* addMenu(QMainWindow* window, const char* name, const char* title);
+};

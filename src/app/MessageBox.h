@@ -1,0 +1,21 @@
+// Message boxes of the main window: a fixed text and caption with an OK
+// button. Tests replace the shower to see what would have been shown without
+// a modal loop. UI thread.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+class TMessageBox {
+public:
+    enum TKind { mbError, mbInformation, mbWarning };
+
+    static void Show(QWidget* parent, const QString& text, const QString& caption, TKind kind);
+
+    using TShower = std::function<void(QWidget*, const QString& text, const QString& caption, TKind)>;
+    // Replaces how boxes are shown (null restores the real boxes).
+    static void SetShower(TShower shower);
+};
