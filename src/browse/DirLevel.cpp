@@ -1,0 +1,89 @@
+#include "browse/DirLevel.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QLocale>
+
+#include "browse/FileTypeMasks.h"
+#include "shell/DirReader.h"
+
+namespace {
+
+bool AcceptAttr(const TDirEntry& entry, TVornDirFileOptions options)
+{
+    if (entry.Hidden && !options.testFlag(vdfFindHidden))
+        return false;
+    if (entry.ReadOnly && options.testFlag(vdfHideReadOnly))
+        return false;
+    return true;
+}
+
+// The kind an entry's node would get, or nkPlaceholder when it gets none.
+int KindOf(const TDirEntry& entry, const TDirLevelFilter& filter)
+{
+    if (!AcceptAttr(entry, filter.Options))
+        return nkPlaceholder;
+    if (entry.IsDir)
+        return nkFolder;
+    if (filter.Options.testFlag(vdfFindZip) && filter.FindArchiveType) {
+        const int k = filter.FindArchiveType(entry.Name);
+        if (k >= 0)
+            return nkArchive + k;
+    }
+    if (filter.Options.testFlag(vdfFindFile) && filter.Masks && filter.Masks->Matches(entry.Name))
+        return nkFile;
+    return nkPlaceholder;
+}
+
+struct TDisplayOrder {
+    QCollator Collator;
+    TDisplayOrder()
+        : Collator(QLocale())
+    {
+        Collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    bool operator()(const QString& a, const QString& b) const
+    {
+        const int c = Collator.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    }
+};
+
+} // namespace
+
+void SortNamesForDisplay(QStringList& names)
+{
+    const TDisplayOrder order;
+    std::sort(names.begin(), names.end(), order);
+}
+
+TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter)
+{
+    TDirLevel level;
+    const bool wantReadOnly = filter.Options.testFlag(vdfHideReadOnly);
+    level.Readable = ReadDirEntries(folder, wantReadOnly, [&](const TDirEntry& entry) {
+        const int kind = KindOf(entry, filter);
+        if (kind == nkFolder)
+            level.Folders << entry.Name;
+        else if (kind != nkPlaceholder)
+            level.Files.emplace_back(entry.Name, kind);
+        return true;
+    });
+    const TDisplayOrder order;
+    std::sort(level.Folders.begin(), level.Folders.end(), order);
+    std::sort(level.Files.begin(), level.Files.end(),
+              [&](const std::pair<QString, int>& a, const std::pair<QString, int>& b) { return order(a.first, b.first); });
+    return level;
+}
+
+bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter)
+{
+    bool found = false;
+    const bool wantReadOnly = filter.Options.testFlag(vdfHideReadOnly);
+    ReadDirEntries(folder, wantReadOnly, [&](const TDirEntry& entry) {
+        found = KindOf(entry, filter) != nkPlaceholder;
+        return !found;
+    });
+    return found;
+}

@@ -1,0 +1,854 @@
+#include "browse/VornDirFileTree.h"
+
+#include <thread>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "browse/VornDirFileIcons.h"
+#include "support/VornTranslator.h"
+
+namespace {
+
+// Draws folder nodes in bold while the tree asks for it.
+class TBoldDirDelegate : public QStyledItemDelegate {
+public:
+    explicit TBoldDirDelegate(TVornDirFileTree* tree)
+        : QStyledItemDelegate(tree)
+        , FTree(tree)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (FTree->BoldFontOfDir() && index.data(TVornDirFileTree::KindRole).toInt() == nkFolder)
+            option->font.setBold(true);
+    }
+
+private:
+    TVornDirFileTree* FTree;
+};
+
+QString FillPercentS(QString format, const QString& value)
+{
+    const int at = format.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        format.replace(at, 2, value);
+    return format;
+}
+
+QString KindName(int kind)
+{
+    switch (kind) {
+    case dkFloppy: return rsFloppyName;
+    case dkRemovable: return rsRemoveName;
+    case dkFixed: return rsFixedName;
+    case dkRemote: return rsRemoteName;
+    case dkCdrom: return rsCdromName;
+    case dkRamDisk: return rsRamDiskName;
+    default: return {};
+    }
+}
+
+QString NotReadyMessage(int kind)
+{
+    switch (kind) {
+    case dkFloppy: return rsNoFloppyTip;
+    case dkRemovable: return rsNoRemoveTip;
+    case dkRemote: return rsNoRemoteTip;
+    case dkCdrom: return rsNoCdromTip;
+    default: return {};
+    }
+}
+
+bool IsFolderLike(int kind)
+{
+    return kind == nkFolder || kind >= nkArchive;
+}
+
+} // namespace
+
+TVornDirFileTree::TVornDirFileTree(QWidget* parent)
+    : QTreeWidget(parent)
+    , FRootName(rsRootName)
+    , FVolumeSource(TVolumeSource::System())
+{
+    resize(160, 200);
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setIconSize(QSize(16, 16));
+    setItemDelegate(new TBoldDirDelegate(this));
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    FImages = DefaultDirFileIcons(style());
+    RebuildKindIcons();
+    FSincePaint.start();
+
+    connect(this, &QTreeWidget::itemExpanded, this, &TVornDirFileTree::NodeExpanding);
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { NodeClicked(); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { NodeDoubleClicked(); });
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionChanged(current); });
+}
+
+TVornDirFileTree::~TVornDirFileTree()
+{
+    // Detach the owner's handlers before the nodes go, so that no event
+    // reaches a half-destroyed tree.
+    OnChange = nullptr;
+    OnError = nullptr;
+    OnUpdateNode = nullptr;
+    OnContextPopup = nullptr;
+    disconnect(this, nullptr, this, nullptr);
+}
+
+// ---- properties -------------------------------------------------------------
+
+void TVornDirFileTree::SetBoldFontOfDir(bool value)
+{
+    if (FBoldFontOfDir == value)
+        return;
+    FBoldFontOfDir = value;
+    // Row heights follow the font: let the view measure again.
+    doItemsLayout();
+    viewport()->update();
+}
+
+void TVornDirFileTree::SetRootName(const QString& value)
+{
+    FRootName = value;
+    if (FRoot)
+        FRoot->setText(0, value);
+}
+
+void TVornDirFileTree::SetImages(const std::vector<QIcon>& images)
+{
+    FOwnImages = images.empty();
+    FImages = FOwnImages ? DefaultDirFileIcons(style()) : images;
+    RebuildKindIcons();
+    QTreeWidgetItemIterator it(this);
+    for (; *it; ++it)
+        (*it)->setIcon(0, IconOf(NodeKind(*it)));
+}
+
+void TVornDirFileTree::SetUnZipDir(const QString& value)
+{
+    // An empty folder stays empty: a bare "/" would send extracted members to
+    // the file system's root.
+    QString dir = value;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    if (dir == FUnZipDir)
+        return;
+    FUnZipDir = dir;
+    // Archive registry: SetUnZipFolder(FUnZipDir) when the registry exists.
+}
+
+void TVornDirFileTree::SetZipperPath(const QString& value)
+{
+    FZipperPath = value;
+    // Archive registry: SetPluginFolder(FZipperPath) when the registry exists.
+}
+
+bool TVornDirFileTree::MultiSelect() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TVornDirFileTree::SetMultiSelect(bool value)
+{
+    setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TVornDirFileTree::SetZipperOrder(const QString& names)
+{
+    if (names.isEmpty())
+        return;
+    NeedZippers();
+    FZipperOrder = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& name : FZipperOrder)
+        name = name.trimmed();
+    // Archive registry: SortByOrder(FZipperOrder).
+}
+
+void TVornDirFileTree::NeedZippers()
+{
+    // The archive plug-in registry plugs in here: create it on first use
+    // (SetPluginFolder(ZipperPath), SetUnZipFolder(UnZipDir)), or reload the
+    // plug-ins while it holds none. Until it exists no file is an archive.
+    FZippersNeeded = true;
+}
+
+// ---- nodes ------------------------------------------------------------------
+
+int TVornDirFileTree::NodeKind(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return nkPlaceholder;
+    const QVariant kind = node->data(0, KindRole);
+    return kind.isValid() ? kind.toInt() : nkPlaceholder;
+}
+
+std::uint32_t TVornDirFileTree::NodeSerial(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, SerialRole).toUInt() : 0;
+}
+
+bool TVornDirFileTree::IsDriveNode(const QTreeWidgetItem* node) const
+{
+    return node && FRoot && node->parent() == FRoot;
+}
+
+QTreeWidgetItem* TVornDirFileTree::Selected() const
+{
+    QTreeWidgetItem* current = currentItem();
+    if (current && current->isSelected())
+        return current;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TVornDirFileTree::RebuildKindIcons()
+{
+    FKindIcons.assign(FImages.begin(), FImages.end());
+    // A folder shows the open-folder picture while selected.
+    if (FKindIcons.size() > nkFolderOpen) {
+        QIcon folder;
+        const QPixmap closed = FImages[nkFolder].pixmap(QSize(16, 16));
+        const QPixmap open = FImages[nkFolderOpen].pixmap(QSize(16, 16));
+        folder.addPixmap(closed, QIcon::Normal);
+        folder.addPixmap(open.isNull() ? closed : open, QIcon::Selected);
+        FKindIcons[nkFolder] = folder;
+    }
+}
+
+QIcon TVornDirFileTree::IconOf(int kind) const
+{
+    if (kind >= 0 && kind < static_cast<int>(FKindIcons.size()))
+        return FKindIcons[kind];
+    // Archive icons are added per registry entry; until then an archive looks like a file.
+    if (kind >= nkArchive && static_cast<int>(FKindIcons.size()) > nkFile)
+        return FKindIcons[nkFile];
+    return {};
+}
+
+void TVornDirFileTree::SetNodeKind(QTreeWidgetItem* node, int kind) const
+{
+    node->setData(0, KindRole, kind);
+    node->setIcon(0, IconOf(kind));
+}
+
+QTreeWidgetItem* TVornDirFileTree::NewNode(const QString& caption, int kind) const
+{
+    auto* node = new QTreeWidgetItem(QStringList(caption));
+    SetNodeKind(node, kind);
+    return node;
+}
+
+void TVornDirFileTree::AddPlaceholder(QTreeWidgetItem* node)
+{
+    auto* placeholder = new QTreeWidgetItem();
+    placeholder->setData(0, KindRole, static_cast<int>(nkPlaceholder));
+    node->insertChild(0, placeholder);
+}
+
+void TVornDirFileTree::ForgetNodesBelow(QTreeWidgetItem* node)
+{
+    const auto below = [node](const QTreeWidgetItem* item) {
+        for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent()) {
+            if (p == node)
+                return true;
+        }
+        return false;
+    };
+    if (below(FCurrentNode))
+        FCurrentNode = nullptr;
+    if (below(FPreviousNode))
+        FPreviousNode = nullptr;
+}
+
+void TVornDirFileTree::DropChildren(QTreeWidgetItem* node)
+{
+    if (!node || node->childCount() == 0)
+        return;
+    ++FGeneration;
+    ForgetNodesBelow(node);
+    const QList<QTreeWidgetItem*> children = node->takeChildren();
+    qDeleteAll(children);
+}
+
+void TVornDirFileTree::SelectNode(QTreeWidgetItem* node)
+{
+    setCurrentItem(node);
+    if (node)
+        scrollToItem(node);
+}
+
+void TVornDirFileTree::MakeCurrent(QTreeWidgetItem* node)
+{
+    FPreviousNode = FCurrentNode;
+    FCurrentNode = node;
+}
+
+void TVornDirFileTree::KeepPainting(bool now)
+{
+    if (!now && FSincePaint.elapsed() < 30)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FSincePaint.restart();
+}
+
+// ---- building ---------------------------------------------------------------
+
+void TVornDirFileTree::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    Loaded();
+}
+
+void TVornDirFileTree::Loaded()
+{
+    if (!FBuilt)
+        InitTree(false);
+}
+
+void TVornDirFileTree::InitTree(bool useDefaultRootName)
+{
+    FBuilt = true;
+    ++FGeneration;
+    FCurrentNode = nullptr;
+    FPreviousNode = nullptr;
+    FRoot = nullptr;
+    clear();
+    FRoot = NewNode(useDefaultRootName ? rsRootName : FRootName, nkRoot);
+    addTopLevelItem(FRoot);
+    LoadDrives(true);
+}
+
+QString TVornDirFileTree::DriveCaption(const QString& name, const QString& root) const
+{
+    QString shown = root;
+    if (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    return QStringLiteral("%1 (%2)").arg(name, shown);
+}
+
+std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(const std::vector<TVolume>& volumes,
+                                                                       bool skipFloppies)
+{
+    std::vector<TDriveInfo> infos(volumes.size());
+    std::vector<TVolume> asked;
+    std::vector<size_t> askedAt;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        infos[i].Name = KindName(volumes[i].Kind);
+        infos[i].Image = infos[i].Name.isEmpty() ? -1 : volumes[i].Kind;
+        // A floppy is not touched at start-up, so that no drive spins.
+        if (infos[i].Name.isEmpty() || (volumes[i].Kind == dkFloppy && skipFloppies))
+            continue;
+        asked.push_back(volumes[i]);
+        askedAt.push_back(i);
+    }
+    if (asked.empty())
+        return infos;
+    ++FLoading;
+    const std::vector<TVolumeDetails> details =
+        QueryVolumeDetails(asked, FVolumeSource.ReadDetails, FVolumeTimeout, [this] { KeepPainting(); });
+    --FLoading;
+    for (size_t j = 0; j < asked.size(); ++j) {
+        TDriveInfo& info = infos[askedAt[j]];
+        const TVolumeDetails& d = details[j];
+        if (!d.Ready)
+            continue;
+        info.Serial = d.Serial == 0 ? 1 : d.Serial;
+        if (!d.Label.isEmpty())
+            info.Name = d.Label;
+        if (asked[j].Kind == dkRemote && !d.RemoteName.isEmpty())
+            info.Name = d.RemoteName;
+    }
+    return infos;
+}
+
+TVornDirFileTree::TDriveInfo TVornDirFileTree::GetDriveInfo(const TVolume& volume, bool skipFloppies)
+{
+    return DriveInfos({volume}, skipFloppies).front();
+}
+
+void TVornDirFileTree::LoadDrives(bool skipFloppies)
+{
+    if (!FRoot)
+        return;
+    DropChildren(FRoot);
+    const std::vector<TVolume> volumes = FVolumeSource.Volumes();
+    const quint64 generation = FGeneration;
+    const std::vector<TDriveInfo> infos = DriveInfos(volumes, skipFloppies);
+    if (generation != FGeneration || !FRoot)
+        return; // the tree was rebuilt while the volumes answered
+    ++FLoading;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const TDriveInfo& info = infos[i];
+        if (info.Name.isEmpty())
+            continue;
+        QTreeWidgetItem* node = NewNode(DriveCaption(info.Name, volumes[i].Root), info.Image);
+        node->setData(0, SerialRole, static_cast<uint>(info.Serial));
+        node->setData(0, DriveRootRole, volumes[i].Root);
+        FRoot->addChild(node);
+        if (info.Serial != 0) {
+            if (FQuickSearch)
+                AddPlaceholder(node);
+            else
+                ProbeNode(node);
+        }
+    }
+    collapseAll();
+    expandItem(FRoot);
+    --FLoading;
+}
+
+// ---- paths ------------------------------------------------------------------
+
+QString TVornDirFileTree::GetNodePath(const QTreeWidgetItem* node) const
+{
+    QString path;
+    for (const QTreeWidgetItem* n = node; n && n != FRoot; n = n->parent()) {
+        const QTreeWidgetItem* parent = n->parent();
+        const int kind = NodeKind(n);
+        if (parent && parent == FRoot)
+            path.prepend(n->data(0, DriveRootRole).toString());
+        else if (parent && NodeKind(parent) >= nkArchive)
+            path.prepend(QLatin1Char('|') + n->text(0) + (kind == nkFolder ? QStringLiteral("/") : QString()));
+        else if (kind < nkFile)
+            path.prepend(n->text(0) + QLatin1Char('/'));
+        else
+            path.prepend(n->text(0));
+    }
+    return path;
+}
+
+QString TVornDirFileTree::GetSelectedPath() const
+{
+    QTreeWidgetItem* node = Selected();
+    return node ? GetNodePath(node) : QString();
+}
+
+QTreeWidgetItem* TVornDirFileTree::DriveNodeOf(const QString& path) const
+{
+    if (!FRoot)
+        return nullptr;
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    QTreeWidgetItem* best = nullptr;
+    int bestLength = -1;
+    // Mount points are case-sensitive; only when none matches exactly is case ignored.
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int i = 0; i < FRoot->childCount(); ++i) {
+            QTreeWidgetItem* drive = FRoot->child(i);
+            const QString root = drive->data(0, DriveRootRole).toString();
+            if (!root.isEmpty() && folder.startsWith(root, cs) && root.size() > bestLength) {
+                best = drive;
+                bestLength = root.size();
+            }
+        }
+        if (best)
+            break;
+    }
+    return best;
+}
+
+QTreeWidgetItem* TVornDirFileTree::FindChild(QTreeWidgetItem* node, const QString& caption) const
+{
+    // Names on Linux may differ in case alone: an exact match wins.
+    QTreeWidgetItem* loose = nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (IsPlaceholder(child))
+            continue;
+        if (child->text(0) == caption)
+            return child;
+        if (!loose && QString::compare(child->text(0), caption, Qt::CaseInsensitive) == 0)
+            loose = child;
+    }
+    return loose;
+}
+
+void TVornDirFileTree::SelectPath(const QString& path)
+{
+    NeedZippers();
+    Loaded();
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    QTreeWidgetItem* drive = DriveNodeOf(path);
+    if (!drive)
+        return;
+    const QString root = drive->data(0, DriveRootRole).toString();
+    SelectNode(drive);
+    MakeCurrent(drive);
+    DropChildren(drive);
+    // A volume that is not ready sent the selection back; there is nothing to walk.
+    if (!UpdateDrive(drive))
+        return;
+    QString rest = path.mid(qMin(root.size(), path.size()));
+    QTreeWidgetItem* node = drive;
+    while (!rest.isEmpty()) {
+        int cut = -1;
+        for (int i = 0; i < rest.size(); ++i) {
+            if (rest[i] == QLatin1Char('/') || rest[i] == QLatin1Char('|')) {
+                cut = i;
+                break;
+            }
+        }
+        const QString piece = cut < 0 ? rest : rest.left(cut);
+        rest = cut < 0 ? QString() : rest.mid(cut + 1);
+        if (piece.isEmpty())
+            continue;
+        QTreeWidgetItem* child = FindChild(node, piece);
+        if (!child)
+            break;
+        if (NodeKind(child) != nkFile) {
+            DropChildren(child);
+            const quint64 generation = FGeneration;
+            RefreshNode(child);
+            if (generation != FGeneration)
+                break; // nodes went away while the level was read
+        }
+        SelectNode(child);
+        MakeCurrent(child);
+        node = child;
+    }
+}
+
+void TVornDirFileTree::UpdateSelected()
+{
+    QTreeWidgetItem* node = Selected();
+    if (!node)
+        return;
+    DropChildren(node);
+    RefreshNode(node);
+}
+
+// ---- reading ----------------------------------------------------------------
+
+void TVornDirFileTree::RefreshNode(QTreeWidgetItem* node)
+{
+    const int kind = NodeKind(node);
+    if (!node || kind == nkFile || kind == nkPlaceholder)
+        return;
+    if (node == FRoot)
+        LoadDrives(false);
+    else if (IsDriveNode(node))
+        UpdateDrive(node);
+    else
+        LoadChildren(node);
+}
+
+bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
+{
+    if (!IsDriveNode(node))
+        return false;
+    const QString root = node->data(0, DriveRootRole).toString();
+    // The kind of what is mounted there now: the volume may be gone or another one.
+    TVolume volume;
+    volume.Root = root;
+    for (const TVolume& v : FVolumeSource.Volumes()) {
+        if (v.Root == root) {
+            volume = v;
+            break;
+        }
+    }
+    const quint64 generation = FGeneration;
+    const TDriveInfo info = GetDriveInfo(volume, false);
+    if (generation != FGeneration)
+        return false; // the node went away while the volume answered
+    QString message;
+    bool failed = false;
+    if (info.Name.isEmpty()) {
+        message = FillPercentS(rsDriveNotFind, root);
+        failed = true;
+    } else if (info.Serial == 0) {
+        message = NotReadyMessage(volume.Kind);
+        failed = true;
+    }
+    if (!failed) {
+        if (info.Serial != NodeSerial(node)) {
+            node->setData(0, SerialRole, static_cast<uint>(info.Serial));
+            node->setText(0, DriveCaption(info.Name, root));
+            SetNodeKind(node, info.Image);
+            DropChildren(node);
+        }
+        LoadChildren(node);
+        return true;
+    }
+    // A volume that is not ready keeps no children and no expand button.
+    DropChildren(node);
+    node->setData(0, SerialRole, 0u);
+    QTreeWidgetItem* back = FPreviousNode;
+    SelectNode(back);
+    if (!message.isEmpty()) {
+        FCurrentNode = back;
+        ReportError(message);
+    }
+    return false;
+}
+
+void TVornDirFileTree::ReportError(const QString& message)
+{
+    QString sErr = message;
+    bool bHandled = false;
+    if (OnError)
+        OnError(this, sErr, bHandled);
+    if (bHandled)
+        return;
+    // The default error display: a message box that does not stop the caller.
+    auto* box = new QMessageBox(QMessageBox::Critical, TranslateText(QStringLiteral("Error")), sErr, QMessageBox::Ok,
+                                window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+TDirLevelFilter TVornDirFileTree::LevelFilter() const
+{
+    TDirLevelFilter filter;
+    filter.Options = FOptions;
+    filter.Masks = &FMasks;
+    // Archive registry: filter.FindArchiveType = its FindArchiveType, when it exists.
+    return filter;
+}
+
+QTreeWidgetItem* TVornDirFileTree::ArchiveAncestor(const QTreeWidgetItem* node) const
+{
+    for (QTreeWidgetItem* p = node ? node->parent() : nullptr; p && p != FRoot; p = p->parent()) {
+        if (NodeKind(p) >= nkArchive)
+            return p;
+    }
+    return nullptr;
+}
+
+void TVornDirFileTree::EnumArchive(QTreeWidgetItem* node, QTreeWidgetItem* archive, bool probe, const QString& path)
+{
+    // Archive members come from the plug-in registry's enumeration: its
+    // callback adds folders and files to the level (or, when probing, one
+    // placeholder). Without a registry an archive has no members.
+    Q_UNUSED(node);
+    Q_UNUSED(archive);
+    Q_UNUSED(probe);
+    Q_UNUSED(path);
+}
+
+void TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
+{
+    const int kind = NodeKind(node);
+    if (!node || kind <= nkRoot || kind == nkFile)
+        return;
+    if (OnUpdateNode)
+        OnUpdateNode(this);
+    const QString path = GetNodePath(node);
+    TDirLevel level;
+    if (kind >= nkArchive || ArchiveAncestor(node))
+        EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), false, path);
+    else
+        level = ReadDirLevel(path, LevelFilter());
+    QList<QTreeWidgetItem*> children;
+    children.reserve(level.Folders.size() + static_cast<int>(level.Files.size()));
+    for (const QString& name : level.Folders) {
+        children << NewNode(name, nkFolder);
+        FKinds.push_back(nkFolder);
+    }
+    for (const auto& file : level.Files) {
+        children << NewNode(file.first, file.second);
+        FKinds.push_back(file.second);
+    }
+    if (!children.isEmpty()) {
+        const bool updates = updatesEnabled();
+        setUpdatesEnabled(false);
+        node->addChildren(children);
+        setUpdatesEnabled(updates);
+    }
+}
+
+void TVornDirFileTree::ProbeNode(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int kind = NodeKind(node);
+    const QString path = GetNodePath(node);
+    if (kind >= nkArchive || ArchiveAncestor(node)) {
+        EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), true, path);
+    } else if (ProbeDirLevel(path, LevelFilter())) {
+        AddPlaceholder(node);
+    }
+    if (node->isExpanded()) {
+        ++FLoading;
+        collapseItem(node);
+        --FLoading;
+    }
+}
+
+void TVornDirFileTree::LoadChildren(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    if (node->childCount() > 0) {
+        if (!IsPlaceholder(node->child(0)))
+            return; // already read
+        DropChildren(node);
+    }
+    const quint64 generation = FGeneration;
+    ++FLoading;
+    FKinds.clear();
+    FillChildren(node);
+    expandItem(node);
+    --FLoading;
+    if (node->childCount() > 0)
+        KeepPainting(true);
+    if (generation != FGeneration)
+        return; // nodes went away while the window painted
+    ++FLoading;
+    const std::vector<int> kinds = FKinds;
+    const bool findZip = FOptions.testFlag(vdfFindZip);
+    for (int i = 0; i < static_cast<int>(kinds.size()) && i < node->childCount(); ++i) {
+        if (IsFolderLike(kinds[i])) {
+            QTreeWidgetItem* child = node->child(i);
+            if (FQuickSearch)
+                AddPlaceholder(child);
+            else
+                ProbeNode(child);
+        } else if (!findZip) {
+            break;
+        }
+        KeepPainting();
+        if (generation != FGeneration)
+            break;
+    }
+    --FLoading;
+    FKinds.clear();
+}
+
+// ---- user actions -----------------------------------------------------------
+
+void TVornDirFileTree::NodeExpanding(QTreeWidgetItem* node)
+{
+    if (FLoading > 0)
+        return;
+    MakeCurrent(node);
+    if (node->childCount() == 1 && IsPlaceholder(node->child(0))) {
+        DropChildren(node);
+        FExpansionPending = true;
+    }
+    // The tree widget sends no click after its expand button, so the pending
+    // read runs here at once.
+    if (FExpansionPending) {
+        FExpansionPending = false;
+        RefreshNode(node);
+    }
+}
+
+void TVornDirFileTree::NodeClicked()
+{
+    if (FExpansionPending) {
+        FExpansionPending = false;
+        RefreshNode(FCurrentNode);
+        return;
+    }
+    MakeCurrent(Selected());
+    if (IsDriveNode(FCurrentNode) && FCurrentNode->childCount() == 0)
+        RefreshNode(FCurrentNode);
+}
+
+void TVornDirFileTree::NodeDoubleClicked()
+{
+    QTreeWidgetItem* node = Selected();
+    if (node && node->childCount() == 0)
+        RefreshNode(node);
+    FDblClickSeen = true;
+}
+
+void TVornDirFileTree::SelectionChanged(QTreeWidgetItem* current)
+{
+    if (OnChange)
+        OnChange(this, current);
+    if (!FKeyNavPending)
+        return;
+    FKeyNavPending = false;
+    MakeCurrent(current);
+    if (IsDriveNode(current) && current->childCount() == 0) {
+        const quint64 generation = FGeneration;
+        KeepPainting(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (generation == FGeneration && currentItem() == current)
+            RefreshNode(current);
+    }
+}
+
+void TVornDirFileTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        FKeyNavPending = true;
+    if (event->key() == Qt::Key_Right) {
+        QTreeWidgetItem* node = Selected();
+        if (node) {
+            const int count = node->childCount();
+            const bool unread = count == 0 || (count == 1 && IsPlaceholder(node->child(0)));
+            if (unread || (IsDriveNode(node) && count == 1)) {
+                DropChildren(node);
+                RefreshNode(node);
+            }
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+    // A key that moved nothing leaves no navigation pending for a later change.
+    FKeyNavPending = false;
+}
+
+void TVornDirFileTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* remembered = nullptr;
+    const int countBefore = static_cast<int>(selectedItems().size());
+    if (MultiSelect() && FDblClickSeen && countBefore > 1) {
+        remembered = Selected();
+        FDblClickSeen = false;
+    }
+    // The right button leaves the selection with the current node; the
+    // context menu decides what it acts on.
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QTreeWidget::mousePressEvent(event);
+    if (remembered && selectedItems().size() < countBefore)
+        remembered->setSelected(true);
+}
+
+void TVornDirFileTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QTreeWidget::mouseReleaseEvent(event);
+}
+
+void TVornDirFileTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    bool handled = false;
+    if (OnContextPopup)
+        OnContextPopup(this, event->pos(), handled);
+    QTreeWidgetItem* node = Selected();
+    if (FRightClickSelect && event->reason() == QContextMenuEvent::Mouse) {
+        if (QTreeWidgetItem* under = itemAt(event->pos())) {
+            if (under != node)
+                SelectNode(under);
+            node = under;
+        }
+    }
+    MakeCurrent(node);
+    event->accept();
+    if (!handled && PopupMenu)
+        PopupMenu->popup(event->globalPos());
+}

@@ -1,0 +1,19 @@
+// Enumerating one folder: readdir with the entry type it reports, a stat only
+// for entries whose type it leaves open (links, unknown), and the
+// "not writable" test only when asked. Runs on any thread.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+struct TDirEntry {
+    QString Name;
+    bool IsDir = false;    // a folder, or a link to one
+    bool Hidden = false;   // the name begins with "."
+    bool ReadOnly = false; // not writable by the user; only filled when asked for
+};
+
+// Calls Visit for every entry of Folder except "." and ".." until it returns
+// false. False when the folder cannot be opened.
+bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::function<bool(const TDirEntry&)>& visit);
