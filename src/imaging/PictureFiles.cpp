@@ -1,35 +1,40 @@
 #include "imaging/PictureFiles.h"
 
+#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
+#include <QSaveFile>
 
 #include "effects/Bitmap.h"
+#include "imaging/GdipImage.h"
+#include "imaging/ImageEncoding.h"
+#include "imaging/JpegCodec.h"
 
 bool LoadWorkingBitmap(const QString& fileName, TBitmap& bitmap)
 {
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        bitmap = TBitmap();
-        return false;
-    }
-    if (image.hasAlphaChannel()) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::black);
-        QPainter(&opaque).drawImage(0, 0, image);
-        image = opaque;
-    }
-    bitmap = TBitmap::FromQImage(image);
-    return true;
+    bitmap = TGdipImage::FromFile(fileName).ToBitmap(0xFF000000);
+    return !bitmap.Empty();
 }
 
 bool SaveWorkingBitmap(const QString& fileName, const TBitmap& bitmap)
 {
-    const QImage view = bitmap.AsQImage().convertToFormat(QImage::Format_RGB888);
+    if (bitmap.Empty())
+        return false;
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("JPEG") : suffix.toLatin1().toUpper();
-    return view.save(fileName, format.isEmpty() ? "BMP" : format.constData(), suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? 90 : -1);
+    QByteArray bytes;
+    if (suffix == QLatin1String("bmp")) {
+        bytes = EncodeBmp24(bitmap);
+    } else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe") ||
+               suffix == QLatin1String("jfif")) {
+        bytes = EncodeJpeg(bitmap, 90);
+    } else {
+        const QString mime = QStringLiteral("image/") + (suffix == QLatin1String("tif") ? QStringLiteral("tiff") : suffix);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (TGdipImage::FromBitmap(bitmap).SaveAs(buffer, mime) != Ok)
+            return false;
+    }
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

@@ -1,0 +1,51 @@
+// The state behind a TGdipImage, shared by GdipImage.cpp (decoding, queries,
+// properties, frames) and GdipImagePixels.cpp (pixels, drawing, turning,
+// thumbnails, encoding). Internal to the imaging layer.
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "effects/Bitmap.h"
+#include "imaging/GdipImage.h"
+
+struct TGdipImage::TData {
+    TSourceFormat Format = FormatNone;
+    // The encoded file; for JPEG files possibly only its head (Complete false)
+    // until the pixels are needed.
+    QByteArray Bytes;
+    bool Complete = true;
+    QString FileName;
+
+    int Width = 0;
+    int Height = 0;
+    float DpiX = 0;
+    float DpiY = 0;
+    TGdipPixelFormat PixelFormat = PixelFormatUndefined;
+    unsigned Frames = 0;
+    unsigned ActiveFrame = 0;
+    std::vector<TPropertyItem> Properties;
+    QByteArray ExifThumbnail;
+
+    // The active frame's pixels: 24-bit in Rgb, or with transparency in Argb
+    // (Format_ARGB32). Decoded on first use; PixelsTried keeps a failed
+    // decode from being retried.
+    TBitmap Rgb;
+    QImage Argb;
+    bool PixelsTried = false;
+    // Set once the pixels have been changed (turned, drawn on): from then on
+    // they, not the file, are the picture.
+    bool PixelsOwn = false;
+
+    bool HasPixels() const { return !Rgb.Empty() || !Argb.isNull(); }
+    // Reads the rest of a file read only in part; false when that fails.
+    bool CompleteBytes();
+    // Decodes the active frame at full size when not done yet.
+    bool EnsurePixels();
+    // Replaces the pixels (and the size) by a QImage, choosing the storage
+    // by its alpha channel.
+    void SetPixels(const QImage& image);
+};

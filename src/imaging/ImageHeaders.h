@@ -1,0 +1,33 @@
+// Reads what the imaging layer reports about a non-JPEG file from its own
+// headers: the format (from the content), size, pixel format, resolution and,
+// for GIF, the frame count, frame delays and loop count. Bounds-checked
+// parsing of untrusted bytes; no decoding. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/GdipImage.h"
+
+struct TImageHeaderInfo {
+    TGdipImage::TSourceFormat Format = TGdipImage::FormatNone;
+    int Width = 0;
+    int Height = 0;
+    TGdipPixelFormat PixelFormat = PixelFormatUndefined;
+    // Dots per inch; 0 when the header gives none.
+    double DpiX = 0;
+    double DpiY = 0;
+    // GIF only: frames (graphic blocks), their delays in hundredths of a
+    // second (0 for a frame without control extension), and the loop count.
+    unsigned Frames = 0;
+    std::vector<std::uint32_t> Delays;
+    bool HasLoopCount = false;
+    std::uint16_t LoopCount = 0;
+};
+
+// The format by the content's signature.
+TGdipImage::TSourceFormat SniffFormat(const std::uint8_t* data, std::size_t size);
+
+// Fills info from the headers; false when they cannot be read.
+bool ReadImageHeader(const std::uint8_t* data, std::size_t size, TImageHeaderInfo& info);

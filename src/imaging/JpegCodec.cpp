@@ -1,0 +1,282 @@
+#include "imaging/JpegCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "effects/Bitmap.h"
+#include "imaging/GdipTypes.h"
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return:
+// every entry point below sets a jump buffer and runs libjpeg only between
+// setjmp and the matching clean-up. Objects with destructors are created
+// before setjmp so that a jump never skips one.
+struct TErrorManager {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+    bool HitEnd;
+};
+
+void onErrorExit(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<TErrorManager*>(cinfo->err);
+    std::longjmp(manager->Jump, 1);
+}
+
+void onMessage(j_common_ptr cinfo, int level)
+{
+    auto* manager = reinterpret_cast<TErrorManager*>(cinfo->err);
+    if (level < 0) {
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+            manager->HitEnd = true;
+        cinfo->err->num_warnings++;
+    }
+}
+
+void installErrorManager(TErrorManager& manager)
+{
+    jpeg_std_error(&manager.Base);
+    manager.Base.error_exit = onErrorExit;
+    manager.Base.emit_message = onMessage;
+    manager.Base.output_message = [](j_common_ptr) {};
+    manager.HitEnd = false;
+}
+
+// A crafted progressive file can hold thousands of scans, each a full pass
+// over the coefficients; real files have a dozen or so.
+constexpr int MaxScans = 500;
+
+void onProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (dinfo->input_scan_number > MaxScans)
+            ERREXIT(cinfo, JERR_NOT_COMPILED);
+    }
+}
+
+// Memory libjpeg may take for its own buffers (a progressive file keeps all
+// its coefficients): enough for the largest picture we decode.
+constexpr long MaxLibjpegMemory = 1536L * 1024 * 1024;
+
+struct TDecompressor {
+    jpeg_decompress_struct Info;
+    TErrorManager Errors;
+    jpeg_progress_mgr Progress;
+    bool Created = false;
+
+    ~TDecompressor()
+    {
+        if (Created)
+            jpeg_destroy_decompress(&Info);
+    }
+};
+
+void createDecompressor(TDecompressor& d, const std::uint8_t* data, std::size_t size)
+{
+    installErrorManager(d.Errors);
+    d.Info.err = &d.Errors.Base;
+    jpeg_create_decompress(&d.Info);
+    d.Created = true;
+    d.Info.mem->max_memory_to_use = MaxLibjpegMemory;
+    d.Progress.progress_monitor = onProgress;
+    d.Info.progress = &d.Progress;
+    jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
+}
+
+constexpr int ExifMarker = JPEG_APP0 + 1;
+
+std::uint8_t toByte(int value)
+{
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+} // namespace
+
+int JpegScaledDimension(int fullSize, int denom)
+{
+    if (denom <= 1)
+        return fullSize;
+    return static_cast<int>((static_cast<long long>(fullSize) + denom - 1) / denom);
+}
+
+bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& header)
+{
+    header = TJpegHeader();
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    TDecompressor d;
+    if (setjmp(d.Errors.Jump)) {
+        header.Truncated = d.Errors.HitEnd;
+        return false;
+    }
+    createDecompressor(d, data, size);
+    jpeg_save_markers(&d.Info, ExifMarker, 0xFFFF);
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
+        header.Truncated = d.Errors.HitEnd;
+        return false;
+    }
+    header.Truncated = d.Errors.HitEnd;
+    if (header.Truncated)
+        return false;
+    header.Width = static_cast<int>(d.Info.image_width);
+    header.Height = static_cast<int>(d.Info.image_height);
+    header.Components = d.Info.num_components;
+    header.Progressive = d.Info.progressive_mode;
+    header.HasJfif = d.Info.saw_JFIF_marker;
+    header.DensityUnit = d.Info.density_unit;
+    header.XDensity = d.Info.X_density;
+    header.YDensity = d.Info.Y_density;
+    for (jpeg_saved_marker_ptr m = d.Info.marker_list; m; m = m->next) {
+        if (m->marker == ExifMarker && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            header.Exif = QByteArray(reinterpret_cast<const char*>(m->data) + 6, static_cast<int>(m->data_length - 6));
+            break;
+        }
+    }
+    if (header.Width <= 0 || header.Height <= 0)
+        return false;
+    return header.Components == 1 || header.Components == 3 || header.Components == 4;
+}
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast)
+{
+    out = TBitmap();
+    if (!data || size < 4)
+        return false;
+    std::vector<std::uint8_t> cmykRow;
+    TDecompressor d;
+    if (setjmp(d.Errors.Jump)) {
+        // A file cut short or damaged past its first rows still shows what
+        // was decoded; an error before any row is a failed decode.
+        if (d.Info.output_scanline > 0 && !out.Empty())
+            return true;
+        out = TBitmap();
+        return false;
+    }
+    createDecompressor(d, data, size);
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    const bool cmyk = d.Info.num_components == 4;
+    if (cmyk) {
+        d.Info.out_color_space = JCS_CMYK;
+    } else if (d.Info.num_components == 1 || d.Info.num_components == 3) {
+        d.Info.out_color_space = JCS_EXT_BGR;
+    } else {
+        return false;
+    }
+    d.Info.scale_num = 1;
+    d.Info.scale_denom = static_cast<unsigned>(denom == 2 || denom == 4 || denom == 8 ? denom : 1);
+    if (fast) {
+        d.Info.do_fancy_upsampling = FALSE;
+        d.Info.dct_method = JDCT_IFAST;
+    }
+    jpeg_calc_output_dimensions(&d.Info);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(d.Info.output_width) * d.Info.output_height;
+    if (pixels == 0 || pixels > MaxDecodePixels)
+        return false;
+    jpeg_start_decompress(&d.Info);
+    const int width = static_cast<int>(d.Info.output_width);
+    const int height = static_cast<int>(d.Info.output_height);
+    out.SetSize(width, height);
+    if (cmyk) {
+        cmykRow.resize(static_cast<std::size_t>(width) * 4);
+        // Adobe writes CMYK inverted (0 is full ink); others store it plainly.
+        const bool inverted = d.Info.saw_Adobe_marker;
+        while (d.Info.output_scanline < d.Info.output_height) {
+            const int y = static_cast<int>(d.Info.output_scanline);
+            JSAMPROW row = cmykRow.data();
+            jpeg_read_scanlines(&d.Info, &row, 1);
+            std::uint8_t* dst = out.Scanline(y);
+            for (int x = 0; x < width; ++x) {
+                int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yy = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yy = 255 - yy;
+                    k = 255 - k;
+                }
+                dst[3 * x] = toByte((yy * k + 127) / 255);
+                dst[3 * x + 1] = toByte((m * k + 127) / 255);
+                dst[3 * x + 2] = toByte((c * k + 127) / 255);
+            }
+        }
+    } else {
+        JSAMPROW rows[16];
+        while (d.Info.output_scanline < d.Info.output_height) {
+            const int y = static_cast<int>(d.Info.output_scanline);
+            int n = 0;
+            for (; n < 16 && y + n < height; ++n)
+                rows[n] = out.Scanline(y + n);
+            jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n));
+        }
+    }
+    jpeg_finish_decompress(&d.Info);
+    return true;
+}
+
+namespace {
+
+struct TCompressor {
+    jpeg_compress_struct Info;
+    TErrorManager Errors;
+    unsigned char* Buffer = nullptr;
+    unsigned long Size = 0;
+    bool Created = false;
+
+    ~TCompressor()
+    {
+        if (Created)
+            jpeg_destroy_compress(&Info);
+        std::free(Buffer);
+    }
+};
+
+template <typename RowFn>
+QByteArray encode(int width, int height, int quality, RowFn rowAt)
+{
+    if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return QByteArray();
+    TCompressor c;
+    if (setjmp(c.Errors.Jump))
+        return QByteArray();
+    installErrorManager(c.Errors);
+    c.Info.err = &c.Errors.Base;
+    jpeg_create_compress(&c.Info);
+    c.Created = true;
+    jpeg_mem_dest(&c.Info, &c.Buffer, &c.Size);
+    c.Info.image_width = static_cast<JDIMENSION>(width);
+    c.Info.image_height = static_cast<JDIMENSION>(height);
+    c.Info.input_components = 3;
+    c.Info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c.Info);
+    jpeg_set_quality(&c.Info, quality, TRUE);
+    jpeg_start_compress(&c.Info, TRUE);
+    while (c.Info.next_scanline < c.Info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rowAt(static_cast<int>(c.Info.next_scanline)));
+        jpeg_write_scanlines(&c.Info, &row, 1);
+    }
+    jpeg_finish_compress(&c.Info);
+    return QByteArray(reinterpret_cast<const char*>(c.Buffer), static_cast<qsizetype>(c.Size));
+}
+
+} // namespace
+
+QByteArray EncodeJpeg(const TBitmap& bitmap, int quality)
+{
+    return encode(bitmap.Width(), bitmap.Height(), quality, [&](int y) { return bitmap.Scanline(y); });
+}
+
+QByteArray EncodeJpeg(const QImage& image, int quality)
+{
+    if (image.isNull())
+        return QByteArray();
+    const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+    return encode(bgr.width(), bgr.height(), quality, [&](int y) { return bgr.constScanLine(y); });
+}

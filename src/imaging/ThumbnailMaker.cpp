@@ -1,0 +1,112 @@
+#include "imaging/ThumbnailMaker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/GdipImage.h"
+
+namespace {
+
+int roundEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+} // namespace
+
+QSize ThumbnailSize(int width, int height, int boxWidth, int boxHeight, int orientation, bool hasThumbData)
+{
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return QSize(std::max(width, 0), std::max(height, 0));
+    // A quarter turn follows for these orientations: fit the turned box.
+    const bool turned = orientation >= 5 && orientation <= 8;
+    const int limitW = turned ? boxHeight : boxWidth;
+    const int limitH = turned ? boxWidth : boxHeight;
+    if (height < limitH && width < limitW)
+        return QSize(width, height);
+    const double r = std::min(static_cast<double>(limitH) / height, static_cast<double>(limitW) / width);
+    int w, h;
+    if (hasThumbData) {
+        // The embedded EXIF thumbnail is 4:3 or 3:4 whatever the picture.
+        if (width > height) {
+            w = roundEven(width * r);
+            h = roundEven(w * 0.75);
+        } else {
+            h = roundEven(height * r);
+            w = roundEven(h * 0.75);
+        }
+    } else {
+        w = roundEven(width * r);
+        h = roundEven(height * r);
+    }
+    // A very long, thin picture would round to nothing.
+    return QSize(std::max(w, 1), std::max(h, 1));
+}
+
+int OrientationRotateFlip(int orientation)
+{
+    switch (orientation) {
+    case 2: return RotateNoneFlipX;
+    case 3: return Rotate180FlipNone;
+    case 4: return Rotate180FlipX;
+    case 5: return Rotate270FlipX;
+    case 6: return Rotate90FlipNone;
+    case 7: return Rotate90FlipX;
+    case 8: return Rotate270FlipNone;
+    default: return -1;
+    }
+}
+
+QString ColorDepthText(std::uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case PixelFormatUndefined: return QStringLiteral("??");
+    case PixelFormat1bppIndexed: return QStringLiteral("1");
+    case PixelFormat4bppIndexed: return QStringLiteral("16");
+    case PixelFormat8bppIndexed: return QStringLiteral("256");
+    case PixelFormat16bppRGB555: return QStringLiteral("32K");
+    case PixelFormat16bppRGB565:
+    case PixelFormat16bppARGB1555: return QStringLiteral("64K");
+    case PixelFormat16bppGrayScale: return QStringLiteral("512G");
+    case PixelFormat24bppRGB: return QStringLiteral("16M");
+    case PixelFormat32bppRGB:
+    case PixelFormat32bppARGB:
+    case PixelFormat32bppPARGB: return QStringLiteral("32B");
+    case PixelFormat48bppRGB: return QStringLiteral("48B");
+    case PixelFormat64bppARGB:
+    case PixelFormat64bppPARGB: return QStringLiteral("64B");
+    default: return QString();
+    }
+}
+
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
+{
+    TThumbnailResult result;
+    result.ImageInfo = QStringLiteral("0X0*??");
+    try {
+        TGdipImage image = TGdipImage::FromFile(path);
+        result.Width = image.Width();
+        result.Height = image.Height();
+        result.PixelFormat = image.PixelFormat();
+        result.ImageInfo = QString::asprintf("%dX%d*", result.Width, result.Height) + ColorDepthText(result.PixelFormat);
+        if (IsExifFileName(path))
+            result.Exif = ReadExifFields(image);
+        if (!image.IsValid())
+            return result;
+        const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight, result.Exif.Orientation,
+                                         result.Exif.HasThumbData);
+        TGdipImage thumbnail = image.GetThumbnailImage(size.width(), size.height());
+        if (result.Exif.HasExifInfo) {
+            const int turn = OrientationRotateFlip(result.Exif.Orientation);
+            if (turn > 0)
+                thumbnail.RotateFlip(turn);
+        }
+        result.Thumbnail = thumbnail.ToQImage();
+        result.Decoded = !result.Thumbnail.isNull();
+    } catch (...) {
+        // A bad file is a failed thumbnail, never an escaping exception.
+        result.Thumbnail = QImage();
+        result.Decoded = false;
+    }
+    return result;
+}

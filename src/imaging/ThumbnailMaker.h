@@ -1,0 +1,50 @@
+// The thumbnail maker: opens one picture file, reads its size, colour depth
+// and (for JPEG names) EXIF fields, and makes the upright thumbnail that fits
+// a box. Shared by the thumbnail thread of the thumbnail view and by
+// `mirel-tool thumbs`, so both give the same pictures.
+//
+// Thread use: thread-safe, meant for worker threads; no shared state, no
+// QPixmap, no widgets. Never throws for a bad file: an unreadable picture
+// gives Decoded false, a null thumbnail and ImageInfo "0X0*??".
+#pragma once
+
+#include <cstdint>
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "imaging/ExifProperties.h"
+#include "imaging/GdipTypes.h"
+
+struct TThumbnailResult {
+    // False when the file is missing or could not be decoded.
+    bool Decoded = false;
+    int Width = 0;
+    int Height = 0;
+    TGdipPixelFormat PixelFormat = PixelFormatUndefined;
+    // "%dX%d*%s": width, height, colour-depth text.
+    QString ImageInfo;
+    // Filled for ".jpg", ".jpeg", ".jpe" and ".jfif" names only.
+    TExifFields Exif;
+    // The upright thumbnail (Format_BGR888, or Format_ARGB32 when the picture
+    // has transparency); null when the picture could not be decoded.
+    QImage Thumbnail;
+};
+
+// Makes the thumbnail of the file at path for a box of boxWidth x boxHeight.
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight);
+
+// The thumbnail size of a width x height picture in the box, before the EXIF
+// turn: the box turned for orientations 5..8; kept when strictly inside it;
+// else fitted, in the 4:3 or 3:4 shape of an embedded thumbnail when
+// hasThumbData. Never smaller than 1 x 1 for a picture of positive size.
+QSize ThumbnailSize(int width, int height, int boxWidth, int boxHeight, int orientation, bool hasThumbData);
+
+// The rotate/flip type that turns a picture of this EXIF orientation upright,
+// -1 for none.
+int OrientationRotateFlip(int orientation);
+
+// "16M" for 24 bpp RGB, "256" for 8 bpp indexed ...; "??" for undefined,
+// empty for formats without a text.
+QString ColorDepthText(std::uint32_t pixelFormat);
