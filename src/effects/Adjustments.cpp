@@ -1,0 +1,323 @@
+// Colour adjustments and contrast steps. Formulas written with real division
+// run here in integers where both give the same bytes (the comments say why);
+// parameters outside the ranges the dialogs use go through a byte table built
+// from the formula as written.
+#include <cstring>
+#include <vector>
+
+#include "effects/Adjustments.h"
+#include "effects/Bitmap.h"
+#include "effects/PixelLoops.h"
+#include "effects/PixelMath.h"
+
+using PixelLoops::DestFits;
+using PixelLoops::RowBytes;
+
+namespace {
+
+// Runs Kernel(source row, destination row, byte count) over every row. For
+// an in-place run the kernel receives one pointer twice, so the compiler sees
+// a single array and needs no overlap check to vectorise it.
+template <typename Kernel>
+inline void ForEachRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
+{
+    const std::size_t n = RowBytes(source);
+    if (&source == &dest) {
+        for (int y = 0; y < dest.Height(); ++y) {
+            std::uint8_t* p = dest.Scanline(y);
+            kernel(p, p, n);
+        }
+    } else {
+        for (int y = 0; y < source.Height(); ++y)
+            kernel(source.Scanline(y), dest.Scanline(y), n);
+    }
+}
+
+template <typename Kernel>
+inline void ForEachPixelRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
+{
+    const int w = source.Width();
+    if (&source == &dest) {
+        for (int y = 0; y < dest.Height(); ++y) {
+            std::uint8_t* p = dest.Scanline(y);
+            kernel(p, p, w);
+        }
+    } else {
+        for (int y = 0; y < source.Height(); ++y)
+            kernel(source.Scanline(y), dest.Scanline(y), w);
+    }
+}
+
+// ---- offsets with clamping (ChangeRGB, ChangeBrightness) -----------------
+
+// min(255, v + d) for d >= 0 and max(0, v - |d|) otherwise: both are v + d
+// clamped to 0..255, a saturating add of Up and subtract of Down per byte.
+MIREL_VECTOR_CLONES void OffsetRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* up,
+                                    const std::uint8_t* down)
+{
+    ForEachRow(source, dest, [up, down](const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned t = s[i] + up[i];
+            t = t > 255 ? 255 : t;
+            d[i] = static_cast<std::uint8_t>(t > down[i] ? t - down[i] : 0);
+        }
+    });
+}
+
+struct TOffsetRow {
+    std::vector<std::uint8_t> Up, Down;
+};
+
+std::uint8_t Magnitude(int offset)
+{
+    return static_cast<std::uint8_t>(offset >= 255 || offset <= -255 ? 255 : (offset < 0 ? -offset : offset));
+}
+
+TOffsetRow MakeOffsetRow(int width, int dB, int dG, int dR)
+{
+    const int offsets[3] = {dB, dG, dR};
+    TOffsetRow row;
+    row.Up.resize(static_cast<std::size_t>(width) * 3);
+    row.Down.resize(row.Up.size());
+    for (std::size_t i = 0; i < row.Up.size(); ++i) {
+        const int d = offsets[i % 3];
+        row.Up[i] = d > 0 ? Magnitude(d) : 0;
+        row.Down[i] = d < 0 ? Magnitude(d) : 0;
+    }
+    return row;
+}
+
+void OffsetChannels(const TBitmap& source, TBitmap& dest, int dB, int dG, int dR)
+{
+    if (!DestFits(source, dest) || source.Empty())
+        return;
+    const TOffsetRow row = MakeOffsetRow(source.Width(), dB, dG, dR);
+    OffsetRows(source, dest, row.Up.data(), row.Down.data());
+}
+
+// ---- ChangeBrightness2 ----------------------------------------------------
+
+// Round(x / 255) for x = (255 - v) d or v |d| >= 0: x / 255 is never a half
+// (2x would have to be an odd multiple of 255), and no whole number lies in
+// (x + 127, x + 127.5], so the rounding equals (x + 127) div 255.
+MIREL_VECTOR_CLONES void Brighten2Rows(const TBitmap& source, TBitmap& dest, unsigned d)
+{
+    ForEachRow(source, dest, [d](const std::uint8_t* s, std::uint8_t* t, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t x = static_cast<std::uint16_t>((255u - s[i]) * d + 127u);
+            t[i] = static_cast<std::uint8_t>(s[i] + static_cast<std::uint16_t>(x / 255u));
+        }
+    });
+}
+
+MIREL_VECTOR_CLONES void Darken2Rows(const TBitmap& source, TBitmap& dest, unsigned d)
+{
+    ForEachRow(source, dest, [d](const std::uint8_t* s, std::uint8_t* t, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t x = static_cast<std::uint16_t>(s[i] * d + 127u);
+            t[i] = static_cast<std::uint8_t>(s[i] - static_cast<std::uint16_t>(x / 255u));
+        }
+    });
+}
+
+// ---- ChangeSaturation -----------------------------------------------------
+
+// For 0 <= S <= 65535 the amount (i S) shr 8 fits its 16-bit entry, so the
+// tables are the formulas A(i) = (i S) >> 8 and grey(m) = m - A(m) with
+// m = (R + G + B) div 3.
+MIREL_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest, int s)
+{
+    ForEachPixelRow(source, dest, [s](const std::uint8_t* p, std::uint8_t* q, int w) {
+        for (int x = 0; x < w; ++x) {
+            const int b = p[3 * x];
+            const int g = p[3 * x + 1];
+            const int r = p[3 * x + 2];
+            const int m = (b + g + r) / 3;
+            const int grey = m - ((m * s) >> 8);
+            q[3 * x] = static_cast<std::uint8_t>(ClampByte(grey + ((b * s) >> 8)));
+            q[3 * x + 1] = static_cast<std::uint8_t>(ClampByte(grey + ((g * s) >> 8)));
+            q[3 * x + 2] = static_cast<std::uint8_t>(ClampByte(grey + ((r * s) >> 8)));
+        }
+    });
+}
+
+// The tables as written, for any S: the 32-bit product shifted as an unsigned
+// pattern and kept to 16 bits.
+void SaturateByTables(const TBitmap& source, TBitmap& dest, int s)
+{
+    std::uint16_t amount[256];
+    int grey[768];
+    for (unsigned i = 0; i < 256; ++i) {
+        amount[i] = static_cast<std::uint16_t>((i * static_cast<std::uint32_t>(s)) >> 8);
+        grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<int>(i) - amount[i];
+    }
+    ForEachPixelRow(source, dest, [&](const std::uint8_t* p, std::uint8_t* q, int w) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t b = p[3 * x];
+            const std::uint8_t g = p[3 * x + 1];
+            const std::uint8_t r = p[3 * x + 2];
+            const int base = grey[b + g + r];
+            q[3 * x] = static_cast<std::uint8_t>(ClampByte(base + amount[b]));
+            q[3 * x + 1] = static_cast<std::uint8_t>(ClampByte(base + amount[g]));
+            q[3 * x + 2] = static_cast<std::uint8_t>(ClampByte(base + amount[r]));
+        }
+    });
+}
+
+// ---- ChangeHue ------------------------------------------------------------
+
+// The new colour depends only on the new hue, S and V, and S and V only on
+// the largest and smallest channel; so the result is a function of the pair
+// (max, min), tabulated once per call with the conversions themselves.
+std::vector<std::uint8_t> HueTable(float hue)
+{
+    std::vector<std::uint8_t> table(256 * 256 * 4, 0);
+    for (int mx = 0; mx < 256; ++mx) {
+        for (int mn = 0; mn <= mx; ++mn) {
+            float h, s, v;
+            RGBToHSV(static_cast<float>(mx), static_cast<float>(mn), static_cast<float>(mn), h, s, v);
+            float r, g, b;
+            HSVToRGB(hue, s, v, r, g, b);
+            std::uint8_t* entry = table.data() + 4 * (static_cast<std::size_t>(mx) << 8 | static_cast<std::size_t>(mn));
+            entry[0] = static_cast<std::uint8_t>(Round(b));
+            entry[1] = static_cast<std::uint8_t>(Round(g));
+            entry[2] = static_cast<std::uint8_t>(Round(r));
+        }
+    }
+    return table;
+}
+
+void HueRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* table)
+{
+    ForEachPixelRow(source, dest, [table](const std::uint8_t* p, std::uint8_t* q, int w) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned b = p[3 * x];
+            const unsigned g = p[3 * x + 1];
+            const unsigned r = p[3 * x + 2];
+            const unsigned hi = r > g ? (r > b ? r : b) : (g > b ? g : b);
+            const unsigned lo = r < g ? (r < b ? r : b) : (g < b ? g : b);
+            const std::uint8_t* entry = table + 4 * (hi << 8 | lo);
+            q[3 * x] = entry[0];
+            q[3 * x + 1] = entry[1];
+            q[3 * x + 2] = entry[2];
+        }
+    });
+}
+
+// ---- contrast -------------------------------------------------------------
+
+MIREL_VECTOR_CLONES void EnhanceRows(TBitmap& bitmap, unsigned step)
+{
+    ForEachRow(bitmap, bitmap, [step](const std::uint8_t*, std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned v = p[i];
+            const unsigned up = v + step > 255 ? 255 : v + step;
+            const unsigned down = v > step ? v - step : 0;
+            p[i] = static_cast<std::uint8_t>(v >= 128 ? up : down);
+        }
+    });
+}
+
+MIREL_VECTOR_CLONES void WeakenRows(TBitmap& bitmap, unsigned step)
+{
+    ForEachRow(bitmap, bitmap, [step](const std::uint8_t*, std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned v = p[i];
+            const unsigned down = v >= 128 + step ? v - step : 128;
+            const unsigned up = v + step < 128 ? v + step : 128;
+            p[i] = static_cast<std::uint8_t>(v >= 128 ? down : up);
+        }
+    });
+}
+
+} // namespace
+
+void ChangeRGB(const TBitmap& Source, TBitmap& Dest, int DR, int DG, int DB)
+{
+    OffsetChannels(Source, Dest, DB, DG, DR);
+}
+
+void ChangeBrightness(const TBitmap& Source, TBitmap& Dest, int D)
+{
+    OffsetChannels(Source, Dest, D, D, D);
+}
+
+void ChangeBrightness2(const TBitmap& Source, TBitmap& Dest, int D)
+{
+    if (!DestFits(Source, Dest) || Source.Empty())
+        return;
+    if (D >= 0 && D <= 255) {
+        Brighten2Rows(Source, Dest, static_cast<unsigned>(D));
+    } else if (D < 0 && D >= -255) {
+        Darken2Rows(Source, Dest, static_cast<unsigned>(-D));
+    } else {
+        std::uint8_t table[256];
+        const long double d = D;
+        for (int v = 0; v < 256; ++v) {
+            const std::int64_t change = D >= 0 ? Round((255 - v) * d / 255) : Round(v * d / 255);
+            table[v] = static_cast<std::uint8_t>(v + change);
+        }
+        PixelLoops::ApplyByteTable(Source, Dest, table);
+    }
+}
+
+void ChangeSaturation(const TBitmap& Source, TBitmap& Dest, int S)
+{
+    if (!DestFits(Source, Dest) || Source.Empty())
+        return;
+    if (S >= 0 && S <= 65535)
+        SaturateRows(Source, Dest, S);
+    else
+        SaturateByTables(Source, Dest, S);
+}
+
+void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
+{
+    if (!DestFits(Source, Dest) || Source.Empty())
+        return;
+    float hue;
+    if (Position < 0)
+        hue = 0;
+    else if (Position > Maximum)
+        hue = 1;
+    else if (Maximum == 0)
+        hue = 0; // 0 / 0: keep the hue at red rather than compute with no number
+    else
+        hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
+    const std::vector<std::uint8_t> table = HueTable(hue);
+    HueRows(Source, Dest, table.data());
+}
+
+void EnhanceContrast(TBitmap& Bitmap, int Step)
+{
+    if (Bitmap.Empty())
+        return;
+    if (Step >= 0 && Step <= 255) {
+        EnhanceRows(Bitmap, static_cast<unsigned>(Step));
+        return;
+    }
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) {
+        const std::int64_t up = static_cast<std::int64_t>(v) + Step;
+        const std::int64_t down = static_cast<std::int64_t>(v) - Step;
+        table[v] = static_cast<std::uint8_t>(v >= 128 ? (up < 255 ? up : 255) : (down > 0 ? down : 0));
+    }
+    PixelLoops::ApplyByteTable(Bitmap, table);
+}
+
+void WeakenContrast(TBitmap& Bitmap, int Step)
+{
+    if (Bitmap.Empty())
+        return;
+    if (Step >= 0 && Step <= 255) {
+        WeakenRows(Bitmap, static_cast<unsigned>(Step));
+        return;
+    }
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) {
+        const std::int64_t down = static_cast<std::int64_t>(v) - Step;
+        const std::int64_t up = static_cast<std::int64_t>(v) + Step;
+        table[v] = static_cast<std::uint8_t>(v >= 128 ? (down > 128 ? down : 128) : (up < 128 ? up : 128));
+    }
+    PixelLoops::ApplyByteTable(Bitmap, table);
+}
