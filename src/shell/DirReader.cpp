@@ -7,6 +7,23 @@
 
 #include <QFile>
 
+namespace {
+
+// Not writable by the user. The superuser may write anything, so for it an
+// entry without the owner's write bit counts as read-only, as a 0444 file
+// does for its owner.
+bool IsReadOnly(int dirFd, const char* name)
+{
+    if (::faccessat(dirFd, name, W_OK, 0) != 0)
+        return true;
+    if (::geteuid() != 0)
+        return false;
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, 0) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+} // namespace
+
 bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::function<bool(const TDirEntry&)>& visit)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -31,7 +48,7 @@ bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::functio
         entry.Name = QFile::decodeName(name);
         entry.IsDir = isDir;
         entry.Hidden = name[0] == '.';
-        entry.ReadOnly = wantReadOnly && ::faccessat(fd, name, W_OK, 0) != 0;
+        entry.ReadOnly = wantReadOnly && IsReadOnly(fd, name);
         if (!visit(entry))
             break;
     }

@@ -1,0 +1,131 @@
+// TVornDirFileTree's answers to the user: expanding, clicks, keys, the mouse
+// and the context menu, on top of the tree widget's own handling.
+#include <chrono>
+#include <thread>
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "browse/VornDirFileTree.h"
+
+
+void TVornDirFileTree::NodeExpanding(QTreeWidgetItem* node)
+{
+    if (FLoading > 0)
+        return;
+    MakeCurrent(node);
+    if (node->childCount() == 1 && IsPlaceholder(node->child(0))) {
+        DropChildren(node);
+        FExpansionPending = true;
+    }
+    // The tree widget sends no click after its expand button, so the pending
+    // read runs here at once.
+    if (FExpansionPending) {
+        FExpansionPending = false;
+        RefreshNode(node);
+    }
+}
+
+void TVornDirFileTree::NodeClicked()
+{
+    if (FExpansionPending) {
+        FExpansionPending = false;
+        RefreshNode(FCurrentNode);
+        return;
+    }
+    MakeCurrent(Selected());
+    if (IsDriveNode(FCurrentNode) && FCurrentNode->childCount() == 0)
+        RefreshNode(FCurrentNode);
+}
+
+void TVornDirFileTree::NodeDoubleClicked()
+{
+    QTreeWidgetItem* node = Selected();
+    if (node && node->childCount() == 0)
+        RefreshNode(node);
+    FDblClickSeen = true;
+}
+
+void TVornDirFileTree::SelectionChanged(QTreeWidgetItem* current)
+{
+    if (OnChange)
+        OnChange(this, current);
+    if (!FKeyNavPending)
+        return;
+    FKeyNavPending = false;
+    MakeCurrent(current);
+    if (IsDriveNode(current) && current->childCount() == 0) {
+        const quint64 generation = FGeneration;
+        KeepPainting(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (generation == FGeneration && currentItem() == current)
+            RefreshNode(current);
+    }
+}
+
+void TVornDirFileTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        FKeyNavPending = true;
+    if (event->key() == Qt::Key_Right) {
+        QTreeWidgetItem* node = Selected();
+        if (node) {
+            const int count = node->childCount();
+            const bool unread = count == 0 || (count == 1 && IsPlaceholder(node->child(0)));
+            if (unread || (IsDriveNode(node) && count == 1)) {
+                DropChildren(node);
+                RefreshNode(node);
+            }
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+    // A key that moved nothing leaves no navigation pending for a later change.
+    FKeyNavPending = false;
+}
+
+void TVornDirFileTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* remembered = nullptr;
+    const int countBefore = static_cast<int>(selectedItems().size());
+    if (MultiSelect() && FDblClickSeen && countBefore > 1) {
+        remembered = Selected();
+        FDblClickSeen = false;
+    }
+    // The right button leaves the selection with the current node; the
+    // context menu decides what it acts on.
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QTreeWidget::mousePressEvent(event);
+    if (remembered && selectedItems().size() < countBefore)
+        remembered->setSelected(true);
+}
+
+void TVornDirFileTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QTreeWidget::mouseReleaseEvent(event);
+}
+
+void TVornDirFileTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    bool handled = false;
+    if (OnContextPopup)
+        OnContextPopup(this, event->pos(), handled);
+    QTreeWidgetItem* node = Selected();
+    if (FRightClickSelect && event->reason() == QContextMenuEvent::Mouse) {
+        if (QTreeWidgetItem* under = itemAt(event->pos())) {
+            if (under != node)
+                SelectNode(under);
+            node = under;
+        }
+    }
+    MakeCurrent(node);
+    event->accept();
+    if (!handled && PopupMenu)
+        PopupMenu->popup(event->globalPos());
+}
