@@ -1,0 +1,145 @@
+// Opening a folder with 10,000 sub-folders in the folder tree, against
+// `find DIR -maxdepth 1 -type d | sort -f` on the same folder in the same run.
+// BM_ReadDirLevel is the tree's reading and sorting of the level; the tree
+// benchmarks add making the nodes (FillChildren) and probing every sub-folder
+// for an expand button (LoadChildren).
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "browse/DirLevel.h"
+#include "browse/FileTypeMasks.h"
+#include "browse/VornDirFileTree.h"
+
+namespace {
+
+constexpr int kFolders = 10000;
+
+const QString& Folder()
+{
+    static QTemporaryDir temp;
+    static const QString folder = [] {
+        const QString path = temp.path() + QStringLiteral("/big");
+        QDir().mkpath(path);
+        QDir dir(path);
+        for (int i = 0; i < kFolders; ++i) {
+            // Mixed case and a scrambled order, so that sorting has work to do.
+            const int n = (i * 7919) % kFolders;
+            dir.mkdir(QStringLiteral("%1older %2").arg(n % 3 == 0 ? QLatin1Char('F') : QLatin1Char('f')).arg(n, 5, 10,
+                                                                                                             QLatin1Char('0')));
+        }
+        return path;
+    }();
+    return folder;
+}
+
+void BM_FindSortReference(benchmark::State& state)
+{
+    const QByteArray command = "find '" + QFile::encodeName(Folder()) + "' -maxdepth 1 -type d | sort -f";
+    char buffer[65536];
+    for (auto _ : state) {
+        FILE* pipe = ::popen(command.constData(), "r");
+        if (!pipe) {
+            state.SkipWithError("popen failed");
+            break;
+        }
+        size_t total = 0;
+        while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            total += got;
+        ::pclose(pipe);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_ReadDirLevel(benchmark::State& state)
+{
+    TFileTypeMasks masks;
+    TDirLevelFilter filter;
+    filter.Options = vdfFindHidden;
+    filter.Masks = &masks;
+    const QString folder = Folder() + QLatin1Char('/');
+    for (auto _ : state) {
+        const TDirLevel level = ReadDirLevel(folder, filter);
+        if (level.Folders.size() != kFolders)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(level.Folders.constData());
+    }
+}
+
+std::unique_ptr<TVornDirFileTree> TreeOnFolder(QTreeWidgetItem*& node)
+{
+    auto tree = std::make_unique<TVornDirFileTree>();
+    TVolumeSource source;
+    const QString root = Folder() + QLatin1Char('/');
+    source.ReadMountInfo = [root] {
+        return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:2 / " + QFile::encodeName(root.chopped(1))
+            + " rw - ext4 /dev/sdb1 rw\n";
+    };
+    source.ReadDetails = [](const TVolume&) {
+        TVolumeDetails d;
+        d.Ready = true;
+        d.Serial = 1;
+        return d;
+    };
+    tree->SetVolumeSource(source);
+    tree->SetOptions(vdfFindHidden);
+    tree->SetQuickSearch(true);
+    tree->InitTree(false);
+    node = tree->RootNode()->child(1);
+    qDeleteAll(node->takeChildren()); // the placeholder
+    return tree;
+}
+
+void BM_TreeFillChildren(benchmark::State& state)
+{
+    QTreeWidgetItem* node = nullptr;
+    auto tree = TreeOnFolder(node);
+    bool wrong = false;
+    for (auto _ : state) {
+        tree->FillChildren(node);
+        state.PauseTiming();
+        wrong = wrong || node->childCount() != kFolders;
+        qDeleteAll(node->takeChildren());
+        state.ResumeTiming();
+    }
+    if (wrong)
+        state.SkipWithError("wrong count");
+}
+
+void BM_TreeLoadChildrenProbing(benchmark::State& state)
+{
+    QTreeWidgetItem* node = nullptr;
+    auto tree = TreeOnFolder(node);
+    tree->SetQuickSearch(false);
+    for (auto _ : state) {
+        tree->LoadChildren(node);
+        state.PauseTiming();
+        qDeleteAll(node->takeChildren());
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FindSortReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadDirLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeFillChildren)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeLoadChildrenProbing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
