@@ -270,6 +270,8 @@ void TVornDirFileTree::ForgetNodesBelow(QTreeWidgetItem* node)
         FCurrentNode = nullptr;
     if (below(FPreviousNode))
         FPreviousNode = nullptr;
+    if (below(FKeyNavDrive))
+        FKeyNavDrive = nullptr;
 }
 
 void TVornDirFileTree::DropChildren(QTreeWidgetItem* node)
@@ -324,6 +326,7 @@ void TVornDirFileTree::InitTree(bool useDefaultRootName)
     FCurrentNode = nullptr;
     FPreviousNode = nullptr;
     FRoot = nullptr;
+    FKeyNavDrive = nullptr;
     clear();
     FRoot = NewNode(useDefaultRootName ? rsRootName : FRootName, nkRoot);
     addTopLevelItem(FRoot);
@@ -355,9 +358,16 @@ std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(const std
     }
     if (asked.empty())
         return infos;
+    // Healthy volumes answer at once; only while one is slow does the window
+    // get to paint (and other handlers to run) in the middle of the listing.
+    QElapsedTimer waited;
+    waited.start();
     ++FLoading;
     const std::vector<TVolumeDetails> details =
-        QueryVolumeDetails(asked, FVolumeSource.ReadDetails, FVolumeTimeout, [this] { KeepPainting(); });
+        QueryVolumeDetails(asked, FVolumeSource.ReadDetails, FVolumeTimeout, [this, &waited] {
+            if (waited.elapsed() >= 50)
+                KeepPainting();
+        });
     --FLoading;
     for (size_t j = 0; j < asked.size(); ++j) {
         TDriveInfo& info = infos[askedAt[j]];
@@ -584,7 +594,9 @@ bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
     // A volume that is not ready keeps no children and no expand button.
     DropChildren(node);
     node->setData(0, SerialRole, 0u);
-    QTreeWidgetItem* back = FPreviousNode;
+    // With no earlier node to go back to, the selection goes to the root
+    // rather than staying on a volume that cannot be read.
+    QTreeWidgetItem* back = FPreviousNode && FPreviousNode != node ? FPreviousNode : FRoot;
     SelectNode(back);
     if (!message.isEmpty()) {
         FCurrentNode = back;

@@ -148,6 +148,7 @@ private:
     bool FExpansionPending = false;
     bool FKeyNavPending = false;
     bool FDblClickSeen = false;
+    QTreeWidgetItem* FKeyNavDrive = nullptr; // a drive reached by Up/Down, read after the key
     int FLoading = 0;
     // Counts removals of nodes: a loop that let events run checks it to learn
     // whether the nodes it holds may be gone.

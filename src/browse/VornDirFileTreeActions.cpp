@@ -56,13 +56,11 @@ void TVornDirFileTree::SelectionChanged(QTreeWidgetItem* current)
         return;
     FKeyNavPending = false;
     MakeCurrent(current);
-    if (IsDriveNode(current) && current->childCount() == 0) {
-        const quint64 generation = FGeneration;
-        KeepPainting(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (generation == FGeneration && currentItem() == current)
-            RefreshNode(current);
-    }
+    // The view applies the key's selection after this signal: a drive is read
+    // once the key is handled (keyPressEvent), so that going back to the
+    // previous node is not overridden.
+    if (IsDriveNode(current) && current->childCount() == 0)
+        FKeyNavDrive = current;
 }
 
 void TVornDirFileTree::keyPressEvent(QKeyEvent* event)
@@ -80,9 +78,19 @@ void TVornDirFileTree::keyPressEvent(QKeyEvent* event)
             }
         }
     }
+    FKeyNavDrive = nullptr;
     QTreeWidget::keyPressEvent(event);
     // A key that moved nothing leaves no navigation pending for a later change.
     FKeyNavPending = false;
+    QTreeWidgetItem* drive = FKeyNavDrive;
+    FKeyNavDrive = nullptr;
+    if (drive) {
+        const quint64 generation = FGeneration;
+        KeepPainting(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (generation == FGeneration && currentItem() == drive && drive->childCount() == 0)
+            RefreshNode(drive);
+    }
 }
 
 void TVornDirFileTree::mousePressEvent(QMouseEvent* event)
