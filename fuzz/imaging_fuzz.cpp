@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!image.IsValid())
         return 0;
+    // Headers claiming giant sizes are common among mutated inputs: decoding
+    // them even at 1/8 costs seconds and finds nothing new.
+    if (static_cast<std::uint64_t>(image.Width()) * static_cast<std::uint64_t>(image.Height()) > (1u << 26))
+        return 0;
     const QSize box = ThumbnailSize(image.Width(), image.Height(), 80, 67, fields.Orientation, fields.HasThumbData);
     TGdipImage thumbnail = image.GetThumbnailImage(box.width(), box.height());
     thumbnail.RotateFlip(OrientationRotateFlip(fields.Orientation) & 7);

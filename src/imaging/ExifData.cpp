@@ -58,6 +58,12 @@ std::uint16_t propertyType(Exiv2::TypeId type)
 // program hold megabytes per file).
 constexpr long MaxItemBytes = 16 * 1024 * 1024;
 
+bool isJpeg(const QByteArray& bytes)
+{
+    return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
 } // namespace
 
 bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block)
@@ -90,6 +96,20 @@ bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block)
         Exiv2::DataBuf buffer = thumb.copy();
         if (buffer.size_ > 0 && buffer.size_ <= MaxItemBytes)
             block.Thumbnail = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
+        // Some cameras mark a JPEG thumbnail as uncompressed; exiv2 then
+        // wraps it as a TIFF. The bytes the directory points at are the
+        // picture.
+        if (!isJpeg(block.Thumbnail)) {
+            const auto pos = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat"));
+            if (pos != exif.end()) {
+                Exiv2::DataBuf area = pos->dataArea();
+                if (area.size_ > 0 && area.size_ <= MaxItemBytes) {
+                    const QByteArray bytes(reinterpret_cast<const char*>(area.pData_), area.size_);
+                    if (isJpeg(bytes))
+                        block.Thumbnail = bytes;
+                }
+            }
+        }
     } catch (...) {
         // A damaged block gives whatever could be read before the damage was
         // met: nothing, since exiv2 builds the list in one go.

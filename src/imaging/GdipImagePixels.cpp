@@ -322,7 +322,11 @@ TGdipImage TGdipImage::GetThumbnailImage(int width, int height) const
     if (!IsValid() || !withinBound(width, height))
         return TGdipImage();
     try {
-        if (!d->ExifThumbnail.isEmpty() && !d->PixelsOwn) {
+        // Only JPEG thumbnails are used; other kinds are rare and broken
+        // more often than not.
+        const QByteArray& embeddedBytes = d->ExifThumbnail;
+        if (embeddedBytes.size() > 3 && static_cast<unsigned char>(embeddedBytes[0]) == 0xFF &&
+            static_cast<unsigned char>(embeddedBytes[1]) == 0xD8 && !d->PixelsOwn) {
             const TGdipImage embedded = FromBytes(d->ExifThumbnail);
             if (embedded.IsValid() && embedded.d->ExifThumbnail.isEmpty()) {
                 TBitmap sized(width, height);

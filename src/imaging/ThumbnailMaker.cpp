@@ -49,9 +49,12 @@ int OrientationRotateFlip(int orientation)
     case 2: return RotateNoneFlipX;
     case 3: return Rotate180FlipNone;
     case 4: return Rotate180FlipX;
-    case 5: return Rotate270FlipX;
+    // Orientation 5 is stored transposed and 7 transversed. With the turn
+    // done before the flip, the transpose is Rotate90FlipX and the transverse
+    // Rotate270FlipX; the other pairing would show both upside down.
+    case 5: return Rotate90FlipX;
     case 6: return Rotate90FlipNone;
-    case 7: return Rotate90FlipX;
+    case 7: return Rotate270FlipX;
     case 8: return Rotate270FlipNone;
     default: return -1;
     }

@@ -42,7 +42,9 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
 QSize ThumbnailSize(int width, int height, int boxWidth, int boxHeight, int orientation, bool hasThumbData);
 
 // The rotate/flip type that turns a picture of this EXIF orientation upright,
-// -1 for none.
+// -1 for none: 2 -> 4, 3 -> 2, 4 -> 6, 5 -> 5, 6 -> 1, 7 -> 7, 8 -> 3 (the
+// rotation of a type comes before its flip, so the transposed orientation 5
+// needs Rotate90FlipX and the transversed 7 Rotate270FlipX).
 int OrientationRotateFlip(int orientation);
 
 // "16M" for 24 bpp RGB, "256" for 8 bpp indexed ...; "??" for undefined,

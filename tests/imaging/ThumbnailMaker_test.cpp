@@ -1,0 +1,159 @@
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ImagingTestSupport.h"
+#include "common/TestSupport.h"
+#include "imaging/GdipImage.h"
+#include "imaging/ThumbnailMaker.h"
+
+namespace {
+
+TEST(ThumbnailSize, FollowsTheBoxRules)
+{
+    struct Case {
+        int w, h, boxW, boxH, orientation;
+        bool thumbData;
+        int expectedW, expectedH;
+    } cases[] = {
+        {40, 30, 80, 67, 0, false, 40, 30},     // strictly inside: kept
+        {80, 30, 80, 67, 0, false, 80, 30},     // 80 is not below 80: fitted (to itself)
+        {1600, 1200, 80, 67, 0, false, 80, 60}, //
+        {1200, 1600, 80, 67, 0, false, 50, 67}, //
+        {1600, 1200, 80, 67, 6, false, 67, 50}, // turned box for a quarter turn
+        {1600, 1200, 80, 67, 8, false, 67, 50}, //
+        {1600, 1200, 80, 67, 3, false, 80, 60}, //
+        {3000, 2000, 80, 67, 0, true, 80, 60},  // 4:3 of an embedded thumbnail
+        {2000, 3000, 80, 67, 0, true, 50, 67},  // ... and 3:4
+        {100, 68, 80, 67, 1, true, 80, 60},     //
+        {10000, 1, 80, 67, 0, false, 80, 1},    // never rounds to nothing
+        {0, 0, 80, 67, 0, false, 0, 0},         // a failed decode
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThumbnailSize(c.w, c.h, c.boxW, c.boxH, c.orientation, c.thumbData), QSize(c.expectedW, c.expectedH))
+            << c.w << "x" << c.h << " o" << c.orientation;
+}
+
+TEST(ColorDepthText, TextForEachFormat)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "??"},         {0x30101, "1"},     {0x30402, "16"},    {0x30803, "256"},    {0x21005, "32K"},
+        {0x21006, "64K"},  {0x61007, "64K"},   {0x101004, "512G"}, {0x21808, "16M"},    {0x22009, "32B"},
+        {0x26200A, "32B"}, {0xE200B, "32B"},   {0x10300C, "48B"},  {0x34400D, "64B"},   {0x1C400E, "64B"},
+        {0x200F, ""},      {0x12345, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorDepthText(c.first), QString::fromLatin1(c.second)) << std::hex << c.first;
+}
+
+TEST(MakeThumbnail, CameraFileWithEmbeddedThumbnail)
+{
+    const TThumbnailResult r = MakeThumbnail(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), 80, 67);
+    ASSERT_TRUE(r.Decoded);
+    EXPECT_EQ(r.ImageInfo, QStringLiteral("100X68*16M"));
+    EXPECT_TRUE(r.Exif.HasThumbData);
+    EXPECT_TRUE(r.Exif.HasExifInfo);
+    EXPECT_EQ(r.Exif.EquipMake, QStringLiteral("Canon"));
+    EXPECT_EQ(r.Thumbnail.size(), QSize(80, 60));
+}
+
+TEST(MakeThumbnail, OrientedPicturesComeOutUpright)
+{
+    for (const char* shape : {"Landscape", "Portrait"}) {
+        const TThumbnailResult upright =
+            MakeThumbnail(TestDataPath(QStringLiteral("orientation/%1_1.jpg").arg(QLatin1String(shape))), 80, 67);
+        ASSERT_TRUE(upright.Decoded);
+        const TBitmap reference = TBitmap::FromQImage(upright.Thumbnail);
+        for (int n = 0; n <= 8; ++n) {
+            const TThumbnailResult r =
+                MakeThumbnail(TestDataPath(QStringLiteral("orientation/%1_%2.jpg").arg(QLatin1String(shape)).arg(n)), 80, 67);
+            ASSERT_TRUE(r.Decoded) << shape << n;
+            EXPECT_EQ(r.Exif.Orientation, n);
+            const TBitmap thumb = TBitmap::FromQImage(r.Thumbnail);
+            ASSERT_EQ(thumb.Width(), reference.Width()) << shape << n;
+            ASSERT_EQ(thumb.Height(), reference.Height()) << shape << n;
+            EXPECT_LT(MeanDifference(thumb, reference), 12.0) << shape << n;
+        }
+    }
+}
+
+TEST(MakeThumbnail, MissingAndUnreadableFilesFail)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.jpg"));
+    ASSERT_TRUE(WriteAll(junk, "junk"));
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.jpg")), junk}) {
+        const TThumbnailResult r = MakeThumbnail(path, 80, 67);
+        EXPECT_FALSE(r.Decoded);
+        EXPECT_TRUE(r.Thumbnail.isNull());
+        EXPECT_EQ(r.ImageInfo, QStringLiteral("0X0*??"));
+        EXPECT_FALSE(r.Exif.HasExifInfo);
+    }
+}
+
+TEST(MakeThumbnail, ExifIsReadForJpegNamesOnly)
+{
+    QTemporaryDir dir;
+    const QString asPng = dir.filePath(QStringLiteral("camera.png"));
+    const QString asJfif = dir.filePath(QStringLiteral("camera.JFIF"));
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("orientation/Landscape_6.jpg")), asPng));
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("orientation/Landscape_6.jpg")), asJfif));
+    const TThumbnailResult png = MakeThumbnail(asPng, 80, 67);
+    ASSERT_TRUE(png.Decoded);
+    EXPECT_FALSE(png.Exif.HasExifInfo);
+    EXPECT_EQ(png.Exif.Orientation, 0);
+    EXPECT_EQ(png.Thumbnail.size(), QSize(45, 67)); // stored 1200 x 1800, not turned
+    const TThumbnailResult jfif = MakeThumbnail(asJfif, 80, 67);
+    EXPECT_EQ(jfif.Exif.Orientation, 6);
+    EXPECT_EQ(jfif.Thumbnail.size(), QSize(80, 53)); // fitted in the turned box, then turned
+}
+
+TEST(MakeThumbnail, SmallPicturesKeepTheirSizeAndTransparency)
+{
+    const TThumbnailResult r = MakeThumbnail(SeedPath(QStringLiteral("alpha.png")), 80, 67);
+    ASSERT_TRUE(r.Decoded);
+    EXPECT_EQ(r.Thumbnail.size(), QSize(16, 12));
+    EXPECT_TRUE(r.Thumbnail.hasAlphaChannel());
+    const TThumbnailResult gif = MakeThumbnail(SeedPath(QStringLiteral("anim.gif")), 80, 67);
+    EXPECT_EQ(gif.ImageInfo, QStringLiteral("16X16*256"));
+}
+
+TEST(MakeThumbnail, SameResultsFromSeveralThreadsAtOnce)
+{
+    QStringList paths;
+    const QDir camera(TestDataPath(QStringLiteral("camera")));
+    for (const QString& name : camera.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        paths << camera.filePath(name);
+    const QDir seeds(SeedPath(QString()));
+    for (const QString& name : seeds.entryList(QDir::Files, QDir::Name))
+        paths << seeds.filePath(name);
+    std::vector<TThumbnailResult> expected;
+    for (const QString& path : paths)
+        expected.push_back(MakeThumbnail(path, 80, 67));
+    std::vector<std::vector<TThumbnailResult>> got(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (int i = 0; i < paths.size(); ++i)
+                    got[t].push_back(MakeThumbnail(paths[(i + t * 5) % paths.size()], 80, 67));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t) {
+        for (std::size_t k = 0; k < got[t].size(); ++k) {
+            const int i = (static_cast<int>(k % paths.size()) + t * 5) % paths.size();
+            EXPECT_EQ(got[t][k].ImageInfo, expected[i].ImageInfo);
+            EXPECT_EQ(got[t][k].Exif.EquipModel, expected[i].Exif.EquipModel);
+            EXPECT_EQ(got[t][k].Thumbnail, expected[i].Thumbnail) << paths[i].toStdString();
+        }
+    }
+}
+
+} // namespace
