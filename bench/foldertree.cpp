@@ -31,8 +31,9 @@ const QString& Folder()
         for (int i = 0; i < kFolders; ++i) {
             // Mixed case and a scrambled order, so that sorting has work to do.
             const int n = (i * 7919) % kFolders;
-            dir.mkdir(QStringLiteral("%1older %2").arg(n % 3 == 0 ? QLatin1Char('F') : QLatin1Char('f')).arg(n, 5, 10,
-                                                                                                             QLatin1Char('0')));
+            dir.mkdir(QStringLiteral("%1older %2")
+                          .arg(n % 3 == 0 ? QLatin1Char('F') : QLatin1Char('f'))
+                          .arg(n, 5, 10, QLatin1Char('0')));
         }
         return path;
     }();

@@ -73,7 +73,7 @@ TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter)
     const TDisplayOrder order;
     std::sort(level.Folders.begin(), level.Folders.end(), order);
     std::sort(level.Files.begin(), level.Files.end(),
-              [&](const std::pair<QString, int>& a, const std::pair<QString, int>& b) { return order(a.first, b.first); });
+        [&](const std::pair<QString, int>& a, const std::pair<QString, int>& b) { return order(a.first, b.first); });
     return level;
 }
 

@@ -16,10 +16,10 @@
 class TFileTypeMasks;
 
 enum TVornDirFileSearch : unsigned {
-    vdfFindFile = 1u << 0,     // list files that match FileTypes
-    vdfFindHidden = 1u << 1,   // list hidden entries (names beginning with ".")
+    vdfFindFile = 1u << 0, // list files that match FileTypes
+    vdfFindHidden = 1u << 1, // list hidden entries (names beginning with ".")
     vdfHideReadOnly = 1u << 2, // leave out entries the user cannot write
-    vdfFindZip = 1u << 3,      // list archives a plug-in can open, as expandable nodes
+    vdfFindZip = 1u << 3, // list archives a plug-in can open, as expandable nodes
 };
 Q_DECLARE_FLAGS(TVornDirFileOptions, TVornDirFileSearch)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVornDirFileOptions)

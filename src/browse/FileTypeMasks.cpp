@@ -47,7 +47,7 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
 TFileTypeMasks::TFileTypeMasks()
     : FText(QStringLiteral("*.*"))
     , FDelimiter(QLatin1Char('|'))
-    , FMasks{QStringLiteral("*.*")}
+    , FMasks {QStringLiteral("*.*")}
 {
 }
 
@@ -68,14 +68,13 @@ bool TFileTypeMasks::SetText(const QString& text, QChar delimiter)
         return false;
     QStringList masks;
     for (const QString& mask : SplitDelimited(text, delimiter)) {
-        const bool known = std::any_of(masks.cbegin(), masks.cend(), [&](const QString& m) {
-            return QString::compare(m, mask, Qt::CaseInsensitive) == 0;
-        });
+        const bool known = std::any_of(masks.cbegin(), masks.cend(),
+            [&](const QString& m) { return QString::compare(m, mask, Qt::CaseInsensitive) == 0; });
         if (!known)
             masks << mask;
     }
     std::sort(masks.begin(), masks.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     FText = text;
     FDelimiter = delimiter;
     FMasks = masks;
@@ -87,6 +86,6 @@ bool TFileTypeMasks::Matches(const QString& name) const
 {
     if (FAll)
         return true;
-    return std::any_of(FMasks.cbegin(), FMasks.cend(),
-                       [&](const QString& mask) { return MatchMask(name, mask, true); });
+    return std::any_of(
+        FMasks.cbegin(), FMasks.cend(), [&](const QString& mask) { return MatchMask(name, mask, true); });
 }

@@ -93,7 +93,7 @@ TVornDirFileTree::TVornDirFileTree(QWidget* parent)
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { NodeClicked(); });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { NodeDoubleClicked(); });
     connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionChanged(current); });
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionChanged(current); });
 }
 
 TVornDirFileTree::~TVornDirFileTree()
@@ -341,8 +341,8 @@ QString TVornDirFileTree::DriveCaption(const QString& name, const QString& root)
     return QStringLiteral("%1 (%2)").arg(name, shown);
 }
 
-std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(const std::vector<TVolume>& volumes,
-                                                                       bool skipFloppies)
+std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(
+    const std::vector<TVolume>& volumes, bool skipFloppies)
 {
     std::vector<TDriveInfo> infos(volumes.size());
     std::vector<TVolume> asked;
@@ -363,11 +363,11 @@ std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(const std
     QElapsedTimer waited;
     waited.start();
     ++FLoading;
-    const std::vector<TVolumeDetails> details =
-        QueryVolumeDetails(asked, FVolumeSource.ReadDetails, FVolumeTimeout, [this, &waited] {
-            if (waited.elapsed() >= 50)
-                KeepPainting();
-        });
+    const std::vector<TVolumeDetails> details
+        = QueryVolumeDetails(asked, FVolumeSource.ReadDetails, FVolumeTimeout, [this, &waited] {
+              if (waited.elapsed() >= 50)
+                  KeepPainting();
+          });
     --FLoading;
     for (size_t j = 0; j < asked.size(); ++j) {
         TDriveInfo& info = infos[askedAt[j]];
@@ -614,8 +614,8 @@ void TVornDirFileTree::ReportError(const QString& message)
     if (bHandled)
         return;
     // The default error display: a message box that does not stop the caller.
-    auto* box = new QMessageBox(QMessageBox::Critical, TranslateText(QStringLiteral("Error")), sErr, QMessageBox::Ok,
-                                window());
+    auto* box = new QMessageBox(
+        QMessageBox::Critical, TranslateText(QStringLiteral("Error")), sErr, QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -27,7 +27,7 @@ class TVornDirFileTree : public QTreeWidget {
 public:
     // Data roles of a node.
     enum {
-        SerialRole = Qt::UserRole,  // a volume node's serial, 0 when not read or not ready
+        SerialRole = Qt::UserRole, // a volume node's serial, 0 when not read or not ready
         KindRole = Qt::UserRole + 1, // the node's kind = image index
         DriveRootRole = Qt::UserRole + 2, // a volume node's mount point with "/"
     };
@@ -80,7 +80,7 @@ public:
     void InitTree(bool useDefaultRootName);
     void LoadDrives(bool skipFloppies);
     struct TDriveInfo {
-        QString Name;  // display name: kind name, label or remote name; empty for an unknown kind
+        QString Name; // display name: kind name, label or remote name; empty for an unknown kind
         int Image = -1;
         std::uint32_t Serial = 0; // 0: not read or not ready
     };
@@ -145,7 +145,6 @@ private:
     QTreeWidgetItem* FRoot = nullptr;
     QTreeWidgetItem* FCurrentNode = nullptr;
     QTreeWidgetItem* FPreviousNode = nullptr;
-    bool FExpansionPending = false;
     bool FKeyNavPending = false;
     bool FDblClickSeen = false;
     QTreeWidgetItem* FKeyNavDrive = nullptr; // a drive reached by Up/Down, read after the key

@@ -10,31 +10,21 @@
 
 #include "browse/VornDirFileTree.h"
 
-
 void TVornDirFileTree::NodeExpanding(QTreeWidgetItem* node)
 {
     if (FLoading > 0)
         return;
     MakeCurrent(node);
+    // The tree widget sends no click after its expand button, so the level of
+    // a node that only held a placeholder is read as soon as it opens.
     if (node->childCount() == 1 && IsPlaceholder(node->child(0))) {
         DropChildren(node);
-        FExpansionPending = true;
-    }
-    // The tree widget sends no click after its expand button, so the pending
-    // read runs here at once.
-    if (FExpansionPending) {
-        FExpansionPending = false;
         RefreshNode(node);
     }
 }
 
 void TVornDirFileTree::NodeClicked()
 {
-    if (FExpansionPending) {
-        FExpansionPending = false;
-        RefreshNode(FCurrentNode);
-        return;
-    }
     MakeCurrent(Selected());
     if (IsDriveNode(FCurrentNode) && FCurrentNode->childCount() == 0)
         RefreshNode(FCurrentNode);

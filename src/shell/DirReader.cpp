@@ -18,7 +18,7 @@ bool IsReadOnly(int dirFd, const char* name)
         return true;
     if (::geteuid() != 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     return ::fstatat(dirFd, name, &st, 0) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
@@ -40,7 +40,7 @@ bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::functio
         if (d->d_type == DT_DIR) {
             isDir = true;
         } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-            struct stat st {};
+            struct stat st { };
             if (::fstatat(fd, name, &st, 0) != 0)
                 continue; // a dangling link or an entry gone meanwhile
             isDir = S_ISDIR(st.st_mode);

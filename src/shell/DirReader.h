@@ -9,9 +9,10 @@
 
 struct TDirEntry {
     QString Name;
-    bool IsDir = false;    // a folder, or a link to one
-    bool Hidden = false;   // the name begins with "."
-    bool ReadOnly = false; // not writable by the user (for the superuser: no owner write bit); only filled when asked for
+    bool IsDir = false; // a folder, or a link to one
+    bool Hidden = false; // the name begins with "."
+    bool ReadOnly
+        = false; // not writable by the user (for the superuser: no owner write bit); only filled when asked for
 };
 
 // Calls Visit for every entry of Folder except "." and ".." until it returns

@@ -12,9 +12,9 @@ struct TMountEntry {
     int ParentId = 0;
     unsigned Major = 0;
     unsigned Minor = 0;
-    QString Root;       // folder of the file system that appears at the mount point
+    QString Root; // folder of the file system that appears at the mount point
     QString MountPoint; // as the kernel writes it: no trailing "/" except for "/" itself
-    QString Options;    // per-mount options (rw, ro, nosuid ...)
+    QString Options; // per-mount options (rw, ro, nosuid ...)
     QString FsType;
     QString Source; // device, remote name or a pseudo name
 };

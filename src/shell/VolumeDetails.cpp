@@ -31,6 +31,8 @@ QString DecodeUdevName(const QString& name)
 // The name in Dir whose link leads to Device, empty when there is none.
 QString LinkNameOf(const QString& device, const QString& dir)
 {
+    if (!device.startsWith(QLatin1Char('/')))
+        return {}; // a remote name or a pseudo source, no device node
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
         return {};
@@ -46,8 +48,6 @@ QString LinkNameOf(const QString& device, const QString& dir)
 
 QString LabelOfDevice(const QString& device, const QString& byLabelDir)
 {
-    if (!device.startsWith(QLatin1Char('/')))
-        return {};
     return DecodeUdevName(LinkNameOf(device, byLabelDir));
 }
 
@@ -64,7 +64,7 @@ std::uint32_t SerialOfIdentity(const QByteArray& identity)
 TVolumeDetails ReadVolumeDetails(const TVolume& volume)
 {
     TVolumeDetails details;
-    struct statvfs info {};
+    struct statvfs info { };
     const QByteArray root = QFile::encodeName(volume.Root);
     if (::statvfs(root.constData(), &info) != 0)
         return details;
@@ -76,10 +76,9 @@ TVolumeDetails ReadVolumeDetails(const TVolume& volume)
     // The identity changes when other media is mounted at the same place:
     // a different disc has another UUID and label, a new tmpfs another minor.
     const QString uuid = LinkNameOf(volume.Source, QStringLiteral("/dev/disk/by-uuid"));
-    QByteArray identity = QFile::encodeName(volume.Root) + '|' + volume.FsType.toUtf8() + '|'
-        + volume.Source.toUtf8() + '|' + QByteArray::number(volume.Major) + ':' + QByteArray::number(volume.Minor)
-        + '|' + uuid.toUtf8() + '|' + details.Label.toUtf8() + '|'
-        + QByteArray::number(static_cast<qulonglong>(info.f_fsid));
+    QByteArray identity = QFile::encodeName(volume.Root) + '|' + volume.FsType.toUtf8() + '|' + volume.Source.toUtf8()
+        + '|' + QByteArray::number(volume.Major) + ':' + QByteArray::number(volume.Minor) + '|' + uuid.toUtf8() + '|'
+        + details.Label.toUtf8() + '|' + QByteArray::number(static_cast<qulonglong>(info.f_fsid));
     details.Serial = SerialOfIdentity(identity);
     return details;
 }

@@ -12,8 +12,8 @@
 
 struct TVolumeDetails {
     bool Ready = false;
-    QString Label;         // the file system's label, empty when it has none
-    QString RemoteName;    // for a network volume: its source (server:/export, //server/share)
+    QString Label; // the file system's label, empty when it has none
+    QString RemoteName; // for a network volume: its source (server:/export, //server/share)
     std::uint32_t Serial = 0; // 0 when not ready, never 0 when ready
 };
 

@@ -11,7 +11,7 @@
 namespace {
 
 struct TAnswer {
-    std::atomic<bool> Done{false};
+    std::atomic<bool> Done {false};
     TVolumeDetails Details; // written by the worker before Done is set
 };
 
@@ -36,7 +36,7 @@ int PendingVolumeQueries()
 }
 
 std::vector<TVolumeDetails> QueryVolumeDetails(const std::vector<TVolume>& volumes, const TVolumeDetailsReader& read,
-                                               int timeoutMs, const std::function<void()>& idle)
+    int timeoutMs, const std::function<void()>& idle)
 {
     std::vector<TVolumeDetails> result(volumes.size());
     if (!read)

@@ -14,7 +14,7 @@
 using TVolumeDetailsReader = std::function<TVolumeDetails(const TVolume&)>;
 
 std::vector<TVolumeDetails> QueryVolumeDetails(const std::vector<TVolume>& volumes, const TVolumeDetailsReader& read,
-                                               int timeoutMs, const std::function<void()>& idle);
+    int timeoutMs, const std::function<void()>& idle);
 
 // Number of workers still running (answered late or not at all).
 int PendingVolumeQueries();

@@ -18,12 +18,24 @@ bool IsBelow(const QString& path, const QString& folder)
 bool IsNetworkFs(const QString& fs)
 {
     static const QStringList kinds = {
-        QStringLiteral("nfs"),     QStringLiteral("nfs4"),           QStringLiteral("cifs"),
-        QStringLiteral("smb3"),    QStringLiteral("smbfs"),          QStringLiteral("9p"),
-        QStringLiteral("afs"),     QStringLiteral("ceph"),           QStringLiteral("ncpfs"),
-        QStringLiteral("davfs"),   QStringLiteral("fuse.sshfs"),     QStringLiteral("fuse.rclone"),
-        QStringLiteral("glusterfs"), QStringLiteral("fuse.glusterfs"), QStringLiteral("fuse.s3fs"),
-        QStringLiteral("fuse.davfs2"), QStringLiteral("fuse.curlftpfs"), QStringLiteral("lustre"),
+        QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),
+        QStringLiteral("cifs"),
+        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),
+        QStringLiteral("9p"),
+        QStringLiteral("afs"),
+        QStringLiteral("ceph"),
+        QStringLiteral("ncpfs"),
+        QStringLiteral("davfs"),
+        QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.rclone"),
+        QStringLiteral("glusterfs"),
+        QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.s3fs"),
+        QStringLiteral("fuse.davfs2"),
+        QStringLiteral("fuse.curlftpfs"),
+        QStringLiteral("lustre"),
         QStringLiteral("virtiofs"),
     };
     return kinds.contains(fs);
@@ -32,12 +44,28 @@ bool IsNetworkFs(const QString& fs)
 bool IsBlockFs(const QString& fs)
 {
     static const QStringList kinds = {
-        QStringLiteral("ext2"),    QStringLiteral("ext3"),  QStringLiteral("ext4"),     QStringLiteral("xfs"),
-        QStringLiteral("btrfs"),   QStringLiteral("vfat"),  QStringLiteral("msdos"),    QStringLiteral("exfat"),
-        QStringLiteral("ntfs"),    QStringLiteral("ntfs3"), QStringLiteral("fuseblk"),  QStringLiteral("hfs"),
-        QStringLiteral("hfsplus"), QStringLiteral("f2fs"),  QStringLiteral("jfs"),      QStringLiteral("reiserfs"),
-        QStringLiteral("zfs"),     QStringLiteral("nilfs2"), QStringLiteral("bcachefs"), QStringLiteral("iso9660"),
-        QStringLiteral("udf"),     QStringLiteral("minix"),
+        QStringLiteral("ext2"),
+        QStringLiteral("ext3"),
+        QStringLiteral("ext4"),
+        QStringLiteral("xfs"),
+        QStringLiteral("btrfs"),
+        QStringLiteral("vfat"),
+        QStringLiteral("msdos"),
+        QStringLiteral("exfat"),
+        QStringLiteral("ntfs"),
+        QStringLiteral("ntfs3"),
+        QStringLiteral("fuseblk"),
+        QStringLiteral("hfs"),
+        QStringLiteral("hfsplus"),
+        QStringLiteral("f2fs"),
+        QStringLiteral("jfs"),
+        QStringLiteral("reiserfs"),
+        QStringLiteral("zfs"),
+        QStringLiteral("nilfs2"),
+        QStringLiteral("bcachefs"),
+        QStringLiteral("iso9660"),
+        QStringLiteral("udf"),
+        QStringLiteral("minix"),
     };
     return kinds.contains(fs);
 }
@@ -46,9 +74,18 @@ bool IsBlockFs(const QString& fs)
 bool IsSystemPlace(const QString& mountPoint)
 {
     static const QStringList places = {
-        QStringLiteral("/proc"), QStringLiteral("/sys"),     QStringLiteral("/dev"),     QStringLiteral("/run"),
-        QStringLiteral("/boot"), QStringLiteral("/efi"),     QStringLiteral("/snap"),    QStringLiteral("/var/lib"),
-        QStringLiteral("/var/snap"), QStringLiteral("/etc"), QStringLiteral("/usr"),     QStringLiteral("/var/log"),
+        QStringLiteral("/proc"),
+        QStringLiteral("/sys"),
+        QStringLiteral("/dev"),
+        QStringLiteral("/run"),
+        QStringLiteral("/boot"),
+        QStringLiteral("/efi"),
+        QStringLiteral("/snap"),
+        QStringLiteral("/var/lib"),
+        QStringLiteral("/var/snap"),
+        QStringLiteral("/etc"),
+        QStringLiteral("/usr"),
+        QStringLiteral("/var/log"),
     };
     if (IsBelow(mountPoint, QStringLiteral("/run/media")))
         return false;
@@ -109,8 +146,8 @@ std::vector<TVolume> VolumesFromMounts(const std::vector<TMountEntry>& entries, 
     // The last mount at a mount point hides the earlier ones.
     std::vector<const TMountEntry*> visible;
     for (const TMountEntry& e : entries) {
-        auto same = std::find_if(visible.begin(), visible.end(),
-                                 [&](const TMountEntry* v) { return v->MountPoint == e.MountPoint; });
+        auto same = std::find_if(
+            visible.begin(), visible.end(), [&](const TMountEntry* v) { return v->MountPoint == e.MountPoint; });
         if (same != visible.end())
             *same = &e;
         else

@@ -14,7 +14,7 @@ struct TMaskCase {
     bool matches;
 };
 
-class MatchMaskCases : public ::testing::TestWithParam<TMaskCase> {};
+class MatchMaskCases : public ::testing::TestWithParam<TMaskCase> { };
 
 TEST_P(MatchMaskCases, MatchesAsTheMaskRulesSay)
 {
@@ -24,29 +24,26 @@ TEST_P(MatchMaskCases, MatchesAsTheMaskRulesSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, MatchMaskCases,
-                         ::testing::Values(
-                             // "*.*" as a mask asks for a dot (the list shortcut lists every file).
-                             TMaskCase{"a.jpg", "*.*", true}, TMaskCase{"noext", "*.*", false},
-                             TMaskCase{".hidden", "*.*", true},
-                             // "*." lists exactly the names without extension.
-                             TMaskCase{"readme", "*.", true}, TMaskCase{"a.jpg", "*.", false},
-                             TMaskCase{"", "*.", true},
-                             // "?" is one character; letters match either case.
-                             TMaskCase{"a.JPG", "?.jpg", true}, TMaskCase{"A.jpg", "?.jpg", true},
-                             TMaskCase{"ab.jpg", "?.jpg", false}, TMaskCase{".jpg", "?.jpg", false},
-                             // A mask whose only dot ends it: the bare name, no extension allowed.
-                             TMaskCase{"abc", "abc.", true}, TMaskCase{"ABC", "abc.", true},
-                             TMaskCase{"abc.d", "abc.", false}, TMaskCase{"abcd", "abc.", false},
-                             TMaskCase{"a", "a.", true}, TMaskCase{"a.b", "a.", false}, TMaskCase{"ab", "a.", false},
-                             // Other masks ending in "." see the name with a dot appended.
-                             TMaskCase{"x.tar", "*.tar.", true}, TMaskCase{"x.tar.gz", "*.tar.", false},
-                             // Stars anywhere, also many of them.
-                             TMaskCase{"IMG_0001.JPG", "img*.jpg", true}, TMaskCase{"photo", "*", true},
-                             TMaskCase{"", "*", true}, TMaskCase{"", "?", false}, TMaskCase{"abc", "a*c*", true},
-                             TMaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c",
-                                       false},
-                             // Case is folded for ASCII letters only.
-                             TMaskCase{"\xc3\x84.jpg", "\xc3\xa4.jpg", false}, TMaskCase{"_.jpg", "?.JPG", true}));
+    ::testing::Values(
+        // "*.*" as a mask asks for a dot (the list shortcut lists every file).
+        TMaskCase {"a.jpg", "*.*", true}, TMaskCase {"noext", "*.*", false}, TMaskCase {".hidden", "*.*", true},
+        // "*." lists exactly the names without extension.
+        TMaskCase {"readme", "*.", true}, TMaskCase {"a.jpg", "*.", false}, TMaskCase {"", "*.", true},
+        // "?" is one character; letters match either case.
+        TMaskCase {"a.JPG", "?.jpg", true}, TMaskCase {"A.jpg", "?.jpg", true}, TMaskCase {"ab.jpg", "?.jpg", false},
+        TMaskCase {".jpg", "?.jpg", false},
+        // A mask whose only dot ends it: the bare name, no extension allowed.
+        TMaskCase {"abc", "abc.", true}, TMaskCase {"ABC", "abc.", true}, TMaskCase {"abc.d", "abc.", false},
+        TMaskCase {"abcd", "abc.", false}, TMaskCase {"a", "a.", true}, TMaskCase {"a.b", "a.", false},
+        TMaskCase {"ab", "a.", false},
+        // Other masks ending in "." see the name with a dot appended.
+        TMaskCase {"x.tar", "*.tar.", true}, TMaskCase {"x.tar.gz", "*.tar.", false},
+        // Stars anywhere, also many of them.
+        TMaskCase {"IMG_0001.JPG", "img*.jpg", true}, TMaskCase {"photo", "*", true}, TMaskCase {"", "*", true},
+        TMaskCase {"", "?", false}, TMaskCase {"abc", "a*c*", true},
+        TMaskCase {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c", false},
+        // Case is folded for ASCII letters only.
+        TMaskCase {"\xc3\x84.jpg", "\xc3\xa4.jpg", false}, TMaskCase {"_.jpg", "?.JPG", true}));
 
 TEST(MatchMask, KeepsCaseWhenAskedTo)
 {
@@ -57,8 +54,12 @@ TEST(MatchMask, KeepsCaseWhenAskedTo)
 TEST(FileNamePart, TakesTheTextAfterTheLastSeparator)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/photos/2004/a.jpg", "a.jpg"}, {"C:\\dir\\set.zip|day1\\b.jpg", "b.jpg"}, {"set.zip|inner.zip", "inner.zip"},
-        {"c:name", "name"},           {"plain", "plain"},                   {"/photos/", ""},
+        {"/photos/2004/a.jpg", "a.jpg"},
+        {"C:\\dir\\set.zip|day1\\b.jpg", "b.jpg"},
+        {"set.zip|inner.zip", "inner.zip"},
+        {"c:name", "name"},
+        {"plain", "plain"},
+        {"/photos/", ""},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -77,7 +78,8 @@ TEST(FileTypeMasks, SplitsAtDelimiterAndBlanksSortedWithoutDuplicates)
 {
     TFileTypeMasks masks;
     ASSERT_TRUE(masks.SetText(QStringLiteral("*.png|*.JPG \"my *.gif\"|*.jpg||"), QLatin1Char('|')));
-    EXPECT_EQ(masks.Masks(), QStringList({QStringLiteral("*.JPG"), QStringLiteral("*.png"), QStringLiteral("my *.gif")}));
+    EXPECT_EQ(
+        masks.Masks(), QStringList({QStringLiteral("*.JPG"), QStringLiteral("*.png"), QStringLiteral("my *.gif")}));
     EXPECT_TRUE(masks.Matches(QStringLiteral("a.jpg")));
     EXPECT_TRUE(masks.Matches(QStringLiteral("my x.GIF")));
     EXPECT_FALSE(masks.Matches(QStringLiteral("a.bmp")));

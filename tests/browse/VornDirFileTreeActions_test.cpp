@@ -23,8 +23,8 @@ protected:
         for (const char* entry : {"disk/top/leaf/", "disk/top/other/", "cd/"})
             MakeEntry(Temp.path(), QString::fromUtf8(entry));
         Volumes.State->MountInfo += MountLine(2, "8:20", Base, "ext4", QStringLiteral("/dev/sdt1"));
-        Volumes.State->MountInfo += MountLine(3, "11:0", Temp.path() + QStringLiteral("/cd"), "iso9660",
-                                              QStringLiteral("/dev/sr0"));
+        Volumes.State->MountInfo
+            += MountLine(3, "11:0", Temp.path() + QStringLiteral("/cd"), "iso9660", QStringLiteral("/dev/sr0"));
         Volumes.SetReady(Base + QLatin1Char('/'), 0xd15c);
         Tree = MakeTree(Volumes);
         Tree->OnError = [this](QObject*, QString& sErr, bool& bHandled) {

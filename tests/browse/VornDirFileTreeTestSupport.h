@@ -30,8 +30,8 @@ inline void MakeEntry(const QString& base, const QString& relative)
 }
 
 // A mountinfo line for a fixed mount table.
-inline QByteArray MountLine(int id, const char* majorMinor, const QString& mountPoint, const char* fsType,
-                            const QString& source)
+inline QByteArray MountLine(
+    int id, const char* majorMinor, const QString& mountPoint, const char* fsType, const QString& source)
 {
     return QByteArray::number(id) + " 1 " + majorMinor + " / " + mountPoint.toUtf8() + " rw,relatime - " + fsType + ' '
         + source.toUtf8() + " rw\n";
@@ -54,8 +54,8 @@ struct TFixedVolumes {
         SetReady(QStringLiteral("/"), 0x5eed);
     }
 
-    void SetReady(const QString& root, std::uint32_t serial, const QString& label = QString(),
-                  const QString& remote = QString())
+    void SetReady(
+        const QString& root, std::uint32_t serial, const QString& label = QString(), const QString& remote = QString())
     {
         TVolumeDetails d;
         d.Ready = true;
@@ -82,8 +82,8 @@ struct TFixedVolumes {
 };
 
 // A tree reading from Volumes, with the program's settings unless changed.
-inline std::unique_ptr<TVornDirFileTree> MakeTree(const TFixedVolumes& volumes,
-                                                  TVornDirFileOptions options = vdfFindHidden)
+inline std::unique_ptr<TVornDirFileTree> MakeTree(
+    const TFixedVolumes& volumes, TVornDirFileOptions options = vdfFindHidden)
 {
     auto tree = std::make_unique<TVornDirFileTree>();
     tree->SetVolumeSource(volumes.Source());

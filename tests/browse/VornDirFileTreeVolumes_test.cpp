@@ -199,7 +199,7 @@ TEST_F(VolumeLevel, SelectPathOnVolumeThatIsNotReadyStops)
     EXPECT_EQ(tree->GetSelectedPath(), Roots["usb"] + QStringLiteral("photos/"));
 }
 
-std::atomic<bool> gWakeDeadMount{false};
+std::atomic<bool> gWakeDeadMount {false};
 
 TEST_F(VolumeLevel, DeadNetworkMountShowsNotReadyWithoutHoldingTheTree)
 {

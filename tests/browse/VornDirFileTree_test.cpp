@@ -66,7 +66,7 @@ TEST_F(FolderTree, FolderHoldingOnlyFilesHasNoExpandButton)
     auto tree = MakeTree(Volumes);
     QTreeWidgetItem* top = Open(*tree, QStringLiteral("top"));
     ASSERT_EQ(ChildCaptions(top),
-              QStringList({QStringLiteral("empty"), QStringLiteral("onlyfiles"), QStringLiteral("withsub")}));
+        QStringList({QStringLiteral("empty"), QStringLiteral("onlyfiles"), QStringLiteral("withsub")}));
     EXPECT_EQ(top->child(0)->childCount(), 0);
     EXPECT_EQ(top->child(1)->childCount(), 0);
     ASSERT_EQ(top->child(2)->childCount(), 1);
@@ -113,8 +113,9 @@ TEST_F(FolderTree, ReadOnlyEntriesLeftOutWithHideReadOnly)
 
     auto showing = MakeTree(Volumes, vdfFindHidden | vdfFindFile);
     top = Open(*showing, QStringLiteral("top"));
-    EXPECT_EQ(ChildCaptions(top), QStringList({QStringLiteral("locked"), QStringLiteral("open"),
-                                               QStringLiteral("ro.jpg"), QStringLiteral("rw.jpg")}));
+    EXPECT_EQ(ChildCaptions(top),
+        QStringList(
+            {QStringLiteral("locked"), QStringLiteral("open"), QStringLiteral("ro.jpg"), QStringLiteral("rw.jpg")}));
 }
 
 TEST_F(FolderTree, FoldersSortCaseInsensitivelyBeforeFiles)
@@ -123,9 +124,9 @@ TEST_F(FolderTree, FoldersSortCaseInsensitivelyBeforeFiles)
         MakeEntry(Base, QString::fromUtf8(entry));
     auto tree = MakeTree(Volumes, vdfFindHidden | vdfFindFile);
     QTreeWidgetItem* top = Open(*tree, QStringLiteral("top"));
-    EXPECT_EQ(ChildCaptions(top), QStringList({QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"),
-                                               QStringLiteral("a.jpg"), QStringLiteral("B.jpg"),
-                                               QStringLiteral("C.png")}));
+    EXPECT_EQ(ChildCaptions(top),
+        QStringList({QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a.jpg"),
+            QStringLiteral("B.jpg"), QStringLiteral("C.png")}));
     const std::vector<int> kinds = {nkFolder, nkFolder, nkFolder, nkFile, nkFile, nkFile};
     for (int i = 0; i < top->childCount(); ++i)
         EXPECT_EQ(TVornDirFileTree::NodeKind(top->child(i)), kinds[i]) << i;
@@ -140,7 +141,8 @@ TEST_F(FolderTree, FileTypesChooseTheListedFiles)
     tree->SetFileTypes(QStringLiteral("*.jpg;*.png;*."));
     EXPECT_EQ(tree->FileTypes(), QStringLiteral("*.jpg;*.png;*."));
     QTreeWidgetItem* top = Open(*tree, QStringLiteral("top"));
-    EXPECT_EQ(ChildCaptions(top), QStringList({QStringLiteral("a.JPG"), QStringLiteral("b.png"), QStringLiteral("README")}));
+    EXPECT_EQ(
+        ChildCaptions(top), QStringList({QStringLiteral("a.JPG"), QStringLiteral("b.png"), QStringLiteral("README")}));
 }
 
 TEST_F(FolderTree, SelectPathIgnoresCaseAndPrefersExactNames)
@@ -185,9 +187,7 @@ TEST_F(FolderTree, SelectPathRereadsEveryLevelAndFiresOncePerLevel)
     tree->SelectPath(Dir(QStringLiteral("a/b")));
     MakeEntry(Base, QStringLiteral("a/new/"));
     QStringList changes;
-    tree->OnChange = [&](TVornDirFileTree* sender, QTreeWidgetItem* node) {
-        changes << sender->GetNodePath(node);
-    };
+    tree->OnChange = [&](TVornDirFileTree* sender, QTreeWidgetItem* node) { changes << sender->GetNodePath(node); };
     tree->SelectPath(Dir(QStringLiteral("a/b")));
     EXPECT_EQ(ChildCaptions(tree->Selected()->parent()), QStringList({QStringLiteral("b"), QStringLiteral("new")}));
     ASSERT_FALSE(changes.isEmpty());

@@ -51,7 +51,7 @@ struct TKindCase {
     int kind;
 };
 
-class ClassifyCases : public ::testing::TestWithParam<TKindCase> {};
+class ClassifyCases : public ::testing::TestWithParam<TKindCase> { };
 
 TEST_P(ClassifyCases, GivesTheKindOrLeavesOut)
 {
@@ -61,31 +61,30 @@ TEST_P(ClassifyCases, GivesTheKindOrLeavesOut)
     EXPECT_EQ(ClassifyMount(entries[0], removable), GetParam().kind) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ClassifyCases,
-    ::testing::Values(TKindCase{"1 0 8:1 / / rw - ext4 /dev/sda1 rw", dkFixed},
-                      TKindCase{"2 1 253:1 / /home rw - xfs /dev/mapper/home rw", dkFixed},
-                      TKindCase{"3 1 8:17 / /media/u/STICK rw - vfat /dev/sdb1 rw", dkRemovable},
-                      TKindCase{"4 1 8:33 / /run/media/u/DISK rw - exfat /dev/sdc1 rw", dkRemovable},
-                      TKindCase{"5 1 8:49 / /data/usb rw - ext4 /dev/sdu1 rw", dkRemovable},
-                      TKindCase{"6 1 0:60 / /mnt/nas rw - nfs4 server:/export rw", dkRemote},
-                      TKindCase{"7 1 0:61 / /srv/share rw - cifs //server/share rw", dkRemote},
-                      TKindCase{"8 1 0:62 / /home/u/remote rw - fuse.sshfs u@host:/ rw", dkRemote},
-                      TKindCase{"9 1 11:0 / /media/cdrom rw - iso9660 /dev/sr0 ro", dkCdrom},
-                      TKindCase{"10 1 11:0 / /mnt/dvd rw - udf /dev/sr0 ro", dkCdrom},
-                      TKindCase{"11 1 2:0 / /mnt/floppy rw - vfat /dev/fd0 rw", dkFloppy},
-                      TKindCase{"12 1 0:70 / /mnt/ram rw - tmpfs tmpfs rw", dkRamDisk},
-                      TKindCase{"13 1 0:71 / /tmp rw - tmpfs tmpfs rw", dkNone},
-                      TKindCase{"14 1 0:20 / /proc rw - proc proc rw", dkNone},
-                      TKindCase{"15 1 0:21 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw", dkNone},
-                      TKindCase{"16 1 0:23 / /dev/shm rw - tmpfs tmpfs rw", dkNone},
-                      TKindCase{"17 1 0:24 / /run/user/1000 rw - tmpfs tmpfs rw", dkNone},
-                      TKindCase{"18 1 8:2 / /boot rw - ext4 /dev/sda2 rw", dkNone},
-                      TKindCase{"19 1 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro", dkNone},
-                      TKindCase{"20 1 0:80 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw", dkNone},
-                      TKindCase{"21 1 8:1 /var/lib/docker/x/hosts /etc/hosts rw - ext4 /dev/sda1 rw", dkNone},
-                      TKindCase{"22 1 8:1 /srv/photos /mnt/photos rw - ext4 /dev/sda1 rw", dkFixed},
-                      TKindCase{"23 1 0:90 / /opt/odd rw - overlay overlay rw", dkNone}));
+INSTANTIATE_TEST_SUITE_P(Kinds, ClassifyCases,
+    ::testing::Values(TKindCase {"1 0 8:1 / / rw - ext4 /dev/sda1 rw", dkFixed},
+        TKindCase {"2 1 253:1 / /home rw - xfs /dev/mapper/home rw", dkFixed},
+        TKindCase {"3 1 8:17 / /media/u/STICK rw - vfat /dev/sdb1 rw", dkRemovable},
+        TKindCase {"4 1 8:33 / /run/media/u/DISK rw - exfat /dev/sdc1 rw", dkRemovable},
+        TKindCase {"5 1 8:49 / /data/usb rw - ext4 /dev/sdu1 rw", dkRemovable},
+        TKindCase {"6 1 0:60 / /mnt/nas rw - nfs4 server:/export rw", dkRemote},
+        TKindCase {"7 1 0:61 / /srv/share rw - cifs //server/share rw", dkRemote},
+        TKindCase {"8 1 0:62 / /home/u/remote rw - fuse.sshfs u@host:/ rw", dkRemote},
+        TKindCase {"9 1 11:0 / /media/cdrom rw - iso9660 /dev/sr0 ro", dkCdrom},
+        TKindCase {"10 1 11:0 / /mnt/dvd rw - udf /dev/sr0 ro", dkCdrom},
+        TKindCase {"11 1 2:0 / /mnt/floppy rw - vfat /dev/fd0 rw", dkFloppy},
+        TKindCase {"12 1 0:70 / /mnt/ram rw - tmpfs tmpfs rw", dkRamDisk},
+        TKindCase {"13 1 0:71 / /tmp rw - tmpfs tmpfs rw", dkNone},
+        TKindCase {"14 1 0:20 / /proc rw - proc proc rw", dkNone},
+        TKindCase {"15 1 0:21 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw", dkNone},
+        TKindCase {"16 1 0:23 / /dev/shm rw - tmpfs tmpfs rw", dkNone},
+        TKindCase {"17 1 0:24 / /run/user/1000 rw - tmpfs tmpfs rw", dkNone},
+        TKindCase {"18 1 8:2 / /boot rw - ext4 /dev/sda2 rw", dkNone},
+        TKindCase {"19 1 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro", dkNone},
+        TKindCase {"20 1 0:80 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw", dkNone},
+        TKindCase {"21 1 8:1 /var/lib/docker/x/hosts /etc/hosts rw - ext4 /dev/sda1 rw", dkNone},
+        TKindCase {"22 1 8:1 /srv/photos /mnt/photos rw - ext4 /dev/sda1 rw", dkFixed},
+        TKindCase {"23 1 0:90 / /opt/odd rw - overlay overlay rw", dkNone}));
 
 TEST(Volumes, RootFirstAlwaysPresentAndDuplicatesOnce)
 {
@@ -112,8 +111,10 @@ TEST(Volumes, DrivePartIsTheLongestRootFolderByFolder)
                        "3 1 8:3 / /home/u/photos rw - ext4 /dev/sda3 rw\n"),
         {});
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/u/photos/2004", "/home/u/photos/"}, {"/home/u/photos", "/home/u/photos/"},
-        {"/home/u/photos2/x", "/home/"},            {"/homework", "/"},
+        {"/home/u/photos/2004", "/home/u/photos/"},
+        {"/home/u/photos", "/home/u/photos/"},
+        {"/home/u/photos2/x", "/home/"},
+        {"/homework", "/"},
         {"/", "/"},
     };
     for (const auto& c : cases) {
@@ -161,7 +162,7 @@ TEST(VolumeDetails, SerialIsNeverZeroAndFollowsIdentity)
     EXPECT_NE(SerialOfIdentity("disc one"), SerialOfIdentity("disc two"));
 }
 
-std::atomic<bool> gReleaseDeadMount{false};
+std::atomic<bool> gReleaseDeadMount {false};
 
 TEST(VolumeQuery, DeadMountReadsNotReadyWithinTheLimit)
 {
@@ -218,12 +219,12 @@ TEST(DirReader, ReportsFoldersLinksAndHiddenNames)
         seen[e.Name] = {e.IsDir, e.Hidden};
         return true;
     }));
-    const std::map<QString, std::pair<bool, bool>> expected = {{QStringLiteral("dir"), {true, false}},
-                                                               {QStringLiteral(".hid"), {true, true}},
-                                                               {QStringLiteral("file"), {false, false}},
-                                                               {QStringLiteral("linkdir"), {true, false}}};
+    const std::map<QString, std::pair<bool, bool>> expected
+        = {{QStringLiteral("dir"), {true, false}}, {QStringLiteral(".hid"), {true, true}},
+            {QStringLiteral("file"), {false, false}}, {QStringLiteral("linkdir"), {true, false}}};
     EXPECT_EQ(seen, expected);
-    EXPECT_FALSE(ReadDirEntries(temp.path() + QStringLiteral("/missing"), false, [](const TDirEntry&) { return true; }));
+    EXPECT_FALSE(
+        ReadDirEntries(temp.path() + QStringLiteral("/missing"), false, [](const TDirEntry&) { return true; }));
 }
 
 } // namespace
