@@ -65,8 +65,10 @@ void TVornFileInfoList::Sort()
     keys.reserve(FItems.size());
     for (const auto& item : FItems) {
         const QString folder = FileFolderPart(item->FileName);
-        keys.push_back(TKey{!folder.isEmpty(), collator.sortKey(folder),
-                            collator.sortKey(item->FileName.mid(folder.size()))});
+        // Folding first makes the comparison ignore case also where the
+        // collation itself would not (the C locale compares code points).
+        keys.push_back(TKey{!folder.isEmpty(), collator.sortKey(folder.toCaseFolded()),
+                            collator.sortKey(item->FileName.mid(folder.size()).toCaseFolded())});
     }
     std::vector<std::size_t> order(FItems.size());
     std::iota(order.begin(), order.end(), std::size_t(0));

@@ -1,11 +1,24 @@
 #include "browse/VornThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
+
+namespace {
+
+struct TSyncCall {
+    const std::function<void()>* Fn = nullptr;
+    bool Running = false;
+    bool Done = false;
+    bool Abandoned = false;
+};
+
+} // namespace
 
 struct TVornThread::TShared {
     std::mutex Mutex;
@@ -16,17 +29,52 @@ struct TVornThread::TShared {
     std::condition_variable ActivityCv;
     std::uint64_t Activity = 0;
     bool Terminated = false;
+    // Synchronised calls running on the UI thread now (read and written there only).
+    int UiCallDepth = 0;
+    // Calls posted and not yet taken: the UI runs them from its event loop,
+    // or directly while it waits for this thread.
+    std::deque<std::shared_ptr<TSyncCall>> Calls;
+
+    // UI side: runs the call unless it ran, runs or was abandoned.
+    void Run(const std::shared_ptr<TSyncCall>& call)
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            if (call->Abandoned || call->Running || call->Done)
+                return;
+            call->Running = true;
+            Calls.erase(std::remove(Calls.begin(), Calls.end(), call), Calls.end());
+        }
+        ++UiCallDepth;
+        try {
+            (*call->Fn)();
+        } catch (...) {
+        }
+        --UiCallDepth;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            call->Running = false;
+            call->Done = true;
+        }
+        WorkerCv.notify_all();
+    }
+
+    // UI side: runs the calls that are waiting, oldest first.
+    void RunPending()
+    {
+        for (;;) {
+            std::shared_ptr<TSyncCall> call;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                if (Calls.empty())
+                    return;
+                call = Calls.front();
+            }
+            Run(call);
+        }
+    }
 };
 
-namespace {
-
-struct TSyncCall {
-    bool Running = false;
-    bool Done = false;
-    bool Abandoned = false;
-};
-
-} // namespace
 
 TVornThread::TVornThread(QObject* context) : FContext(context), FShared(std::make_shared<TShared>()) {}
 
@@ -60,9 +108,22 @@ bool TVornThread::Idle() const
     return FFinished || (!FPending && !FRunning);
 }
 
-void TVornThread::WaitUntilIdle()
+bool TVornThread::InCall() const
+{
+    return FShared->UiCallDepth > 0;
+}
+
+bool TVornThread::WaitUntilIdle()
 {
     while (!Idle()) {
+        if (InCall())
+            return false;
+        // The calls this thread waits for run here directly, so that the wait
+        // makes progress even inside an event handler whose own posted events
+        // the event loop does not deliver again.
+        FShared->RunPending();
+        if (Idle())
+            break;
         std::uint64_t seen;
         {
             std::lock_guard<std::mutex> lock(FShared->Mutex);
@@ -74,6 +135,7 @@ void TVornThread::WaitUntilIdle()
         FShared->ActivityCv.wait_for(lock, std::chrono::milliseconds(1),
                                      [&] { return FShared->Activity != seen; });
     }
+    return true;
 }
 
 void TVornThread::Wake()
@@ -120,41 +182,22 @@ bool TVornThread::Synchronize(const std::function<void()>& fn)
 {
     auto shared = FShared;
     auto call = std::make_shared<TSyncCall>();
+    call->Fn = &fn;
     {
         std::lock_guard<std::mutex> lock(shared->Mutex);
         if (shared->Terminated)
             return false;
+        shared->Calls.push_back(call);
     }
-    const std::function<void()>* target = &fn;
-    const bool posted = QMetaObject::invokeMethod(
-        FContext,
-        [shared, call, target]() {
-            {
-                std::lock_guard<std::mutex> lock(shared->Mutex);
-                if (call->Abandoned)
-                    return;
-                call->Running = true;
-            }
-            try {
-                (*target)();
-            } catch (...) {
-            }
-            {
-                std::lock_guard<std::mutex> lock(shared->Mutex);
-                call->Running = false;
-                call->Done = true;
-            }
-            shared->WorkerCv.notify_all();
-        },
-        Qt::QueuedConnection);
-    if (!posted)
-        return false;
+    QMetaObject::invokeMethod(
+        FContext, [shared, call]() { shared->Run(call); }, Qt::QueuedConnection);
     NotifyActivity();
     std::unique_lock<std::mutex> lock(shared->Mutex);
     shared->WorkerCv.wait(lock, [&] { return call->Done || (shared->Terminated && !call->Running); });
     if (call->Done)
         return true;
     call->Abandoned = true;
+    shared->Calls.erase(std::remove(shared->Calls.begin(), shared->Calls.end(), call), shared->Calls.end());
     return false;
 }
 

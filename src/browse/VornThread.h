@@ -38,8 +38,12 @@ public:
 
     // UI side: lets the UI process its events until the thread is idle,
     // sleeping at most 1 ms between looks (and waking as soon as the thread
-    // posts a synchronised call or goes idle).
-    void WaitUntilIdle();
+    // posts a synchronised call or goes idle). Returns false at once when
+    // called from inside one of this thread's synchronised calls: the thread
+    // waits for that call, so waiting for the thread would never end.
+    bool WaitUntilIdle();
+    // UI side: one of this thread's synchronised calls is running.
+    bool InCall() const;
 
 protected:
     virtual void Execute() = 0;

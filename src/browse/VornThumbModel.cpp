@@ -1,0 +1,44 @@
+#include "browse/VornThumbModel.h"
+
+TVornThumbModel::TVornThumbModel(TCaptionSource captions, QObject* parent)
+    : QAbstractListModel(parent), FCaptions(std::move(captions))
+{
+}
+
+void TVornThumbModel::SetCount(int count)
+{
+    beginResetModel();
+    FCount = count < 0 ? 0 : count;
+    endResetModel();
+}
+
+void TVornThumbModel::RemoveItem(int index)
+{
+    if (index < 0 || index >= FCount)
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    --FCount;
+    endRemoveRows();
+}
+
+int TVornThumbModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FCount;
+}
+
+QVariant TVornThumbModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= FCount)
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return FCaptions ? FCaptions(index.row()) : QString();
+    return QVariant();
+}
+
+Qt::ItemFlags TVornThumbModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Captions are not editable; items are not dragged around.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

@@ -1,0 +1,65 @@
+// TVornThumbThread: the thumbnail view's worker that makes thumbnails on
+// demand. The view queues the items it paints without a picture; the thread
+// takes them oldest first, skips those no longer visible, makes each
+// thumbnail with the imaging layer and hands the result to the UI thread,
+// which stores it into the record (only if that record is still the one at
+// that index) and repaints the cell. Owned by the view; created idle with it.
+// The queue is the only state shared with the UI outside synchronised calls:
+// one lock guards it, held for single queue operations.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
+
+#include <QString>
+
+#include "browse/VornThread.h"
+
+class TVornFileInfoList;
+class TVornThumbView;
+
+class TVornThumbThread : public TVornThread {
+public:
+    TVornThumbThread(TVornThumbView* view, TVornFileInfoList* fileInfos);
+    ~TVornThumbThread() override;
+
+    // The thumbnail box (80 x 60 at creation).
+    void SetThumbSize(int width, int height);
+    int ThumbWidth() const { return FThumbWidth.load(); }
+    int ThumbHeight() const { return FThumbHeight.load(); }
+
+    // Adds Index unless it is queued already and wakes the thread when it is
+    // not running; a wake-up never gets lost, also while the thread is just
+    // finding its queue empty.
+    void Enqueue(const QString& folder, int index);
+    void ClearQueue();
+    // Ends the running loop after the current item.
+    void Cancel() { CancelRun(); }
+
+    // Set when the UI wakes the thread, cleared when a run ends.
+    bool Busy() const;
+    int QueueCount() const;
+
+protected:
+    void Execute() override;
+
+private:
+    // The oldest index, or -1 (then the run is over: busy is cleared under
+    // the same lock, so that an Enqueue right after wakes the thread).
+    int TakeOldest(QString& folder);
+    void EndRun();
+    void ProcessIndex(const QString& folder, int index);
+
+    TVornThumbView* FView;
+    TVornFileInfoList* FFileInfos;
+    std::atomic<int> FThumbWidth{80};
+    std::atomic<int> FThumbHeight{60};
+
+    mutable std::mutex FQueueLock;
+    std::deque<int> FQueue;
+    std::unordered_set<int> FQueued;
+    bool FBusy = false;
+    QString FFolder;
+};

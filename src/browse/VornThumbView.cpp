@@ -1,0 +1,590 @@
+#include "browse/VornThumbView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "browse/LocateThread.h"
+#include "browse/VornSearchDirThread.h"
+#include "browse/VornThumbDelegate.h"
+#include "browse/VornThumbModel.h"
+#include "browse/VornThumbThread.h"
+#include "support/VornTranslator.h"
+
+namespace {
+
+const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif";
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Byte-wise prefix test; ASCII letters match without regard to case.
+bool StartsWithBytes(const QByteArray& name, const QByteArray& prefix)
+{
+    if (prefix.size() > name.size())
+        return false;
+    for (int i = 0; i < prefix.size(); ++i) {
+        const char a = name[i];
+        const char b = prefix[i];
+        if (a == b)
+            continue;
+        if (IsAsciiLetter(a) && IsAsciiLetter(b) && (a | 0x20) == (b | 0x20))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TVornThumbView::TVornThumbView(QWidget* parent) : QListView(parent), FThumbColor(clBtnFace)
+{
+    setObjectName(QStringLiteral("ThumbView"));
+    SetImageExts(DefaultImageExts());
+
+    FModel = new TVornThumbModel([this](int index) { return ItemCaption(index); }, this);
+    FDelegate = new TVornThumbDelegate(this);
+    setModel(FModel);
+    setItemDelegate(FDelegate);
+
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::SinglePass);
+    setSpacing(0);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionRectVisible(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    UpdateLayout();
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                SelectionChanged(selected, deselected);
+            });
+
+    FThumbThread = std::make_unique<TVornThumbThread>(this, &FFileInfos);
+}
+
+TVornThumbView::~TVornThumbView()
+{
+    // Threads end before the records they read go away: the thumbnail thread
+    // first, then the folder-search thread, then pending locate threads.
+    FThumbThread.reset();
+    FSearchThread.reset();
+    FLocateThreads.clear();
+    FFileInfos.Clear();
+}
+
+void TVornThumbView::SetThumbColor(TColor color)
+{
+    FThumbColor = color;
+    viewport()->update();
+}
+
+QStringList TVornThumbView::DefaultImageExts()
+{
+    return QString::fromLatin1(kDefaultImageExts).split(QLatin1Char(','));
+}
+
+void TVornThumbView::SetImageExts(const QStringList& exts)
+{
+    FImageExts = exts;
+    std::sort(FImageExts.begin(), FImageExts.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    FImageExtSet.clear();
+    for (const QString& ext : std::as_const(FImageExts))
+        FImageExtSet.insert(ext.toCaseFolded());
+}
+
+bool TVornThumbView::IsImageFile(const QString& fileName) const
+{
+    const QString ext = FileExtPart(fileName);
+    return !ext.isEmpty() && FImageExtSet.contains(ext.toCaseFolded());
+}
+
+void TVornThumbView::SetLargeImages(const QSize& size, const QPixmap& placeholder)
+{
+    FHasLargeImages = size.width() > 0 && size.height() > 0;
+    FLargeImagesSize = FHasLargeImages ? size : QSize();
+    FPlaceholder = placeholder;
+    UpdateLayout();
+}
+
+void TVornThumbView::ClearLargeImages()
+{
+    FHasLargeImages = false;
+    FLargeImagesSize = QSize();
+    FPlaceholder = QPixmap();
+    UpdateLayout();
+}
+
+QSize TVornThumbView::CellSize() const
+{
+    return FDelegate->CellSize();
+}
+
+void TVornThumbView::UpdateLayout()
+{
+    setGridSize(FDelegate->CellSize());
+    viewport()->update();
+}
+
+void TVornThumbView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateLayout();
+}
+
+void TVornThumbView::MeasureCaptionHeight()
+{
+    FCaptionHeight = QFontMetrics(font()).boundingRect(QStringLiteral("AWX")).height() - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool searchSubDir)
+{
+    if (imageDir.isEmpty())
+        return;
+    if (FThumbThread->InCall() || (FSearchThread && FSearchThread->InCall())) {
+        // Called from a handler that a worker is waiting for: this listing
+        // cannot wait for that worker here. The running listing (if any)
+        // gives up, and this one runs as soon as the handler has returned.
+        FPendingListing = TListRequest{imageDir, searchHidden, searchSubDir};
+        ++FListGeneration;
+        FThumbThread->Cancel();
+        if (FSearchThread)
+            FSearchThread->Cancel();
+        QMetaObject::invokeMethod(this, [this] { RunPendingListing(); }, Qt::QueuedConnection);
+        return;
+    }
+    FPendingListing.reset();
+    const unsigned generation = ++FListGeneration;
+    FSearchHidden = searchHidden;
+    FSearchSubDir = searchSubDir;
+    MeasureCaptionHeight();
+    FImageDir = IncludeTrailingSlash(imageDir);
+
+    // No cell may queue work while the records are being replaced.
+    FListing = true;
+    FThumbThread->Cancel();
+    FThumbThread->WaitUntilIdle();
+    if (generation != FListGeneration) {
+        RunPendingListing();
+        return;
+    }
+    FThumbThread->ClearQueue();
+    if (FHasLargeImages)
+        FThumbThread->SetThumbSize(FLargeImagesSize.width() + 13,
+                                   FLargeImagesSize.height() - FCaptionHeight - 1);
+
+    if (FSearchThread) {
+        FSearchThread->Cancel();
+        FSearchThread->WaitUntilIdle();
+        if (generation != FListGeneration) {
+            RunPendingListing();
+            return;
+        }
+    } else {
+        FSearchThread = std::make_unique<TVornSearchDirThread>(
+            this, FImageDir, [this](const QString& dir) { FindDir(dir); },
+            [this](const QString& file) { FindFile(file); }, searchHidden, searchSubDir);
+    }
+
+    // The view shows no items while the search fills the records; clearing
+    // the model drops focus and selection without selection events.
+    FSuppressSelectEvents = true;
+    FModel->SetCount(0);
+    FSuppressSelectEvents = false;
+    FFileInfos.Clear();
+    FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
+    FSearchThread->WaitUntilIdle();
+    // Another listing asked for during the wait replaces this one.
+    if (generation != FListGeneration) {
+        RunPendingListing();
+        return;
+    }
+
+    const int count = FFileInfos.Count();
+    if (count > 0)
+        FFileInfos.Sort();
+    FListing = false;
+    FModel->SetCount(count);
+    if (count > 0)
+        scrollTo(FModel->index(0), QAbstractItemView::EnsureVisible);
+    if (OnFindDirComplete)
+        OnFindDirComplete(imageDir, count);
+}
+
+void TVornThumbView::RunPendingListing()
+{
+    if (!FPendingListing)
+        return;
+    const TListRequest request = *FPendingListing;
+    FPendingListing.reset();
+    ListDir(request.ImageDir, request.SearchHidden, request.SearchSubDir);
+}
+
+void TVornThumbView::FindDir(const QString& imageDir)
+{
+    if (OnFindDir)
+        OnFindDir(imageDir);
+}
+
+void TVornThumbView::FindFile(const QString& imageFile)
+{
+    if (IsImageFile(imageFile))
+        FFileInfos.Add(imageFile);
+    if (OnFindFile)
+        OnFindFile(imageFile);
+}
+
+void TVornThumbView::StopThreads()
+{
+    FThumbThread->Cancel();
+    FThumbThread->WaitUntilIdle();
+    if (FSearchThread) {
+        FSearchThread->Cancel();
+        FSearchThread->WaitUntilIdle();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locating and deleting
+
+void TVornThumbView::LocateItem(const QString& imageFile, TLocatedEvent onLocated)
+{
+    auto thread = std::make_unique<TLocateThread>(this, imageFile, std::move(onLocated),
+                                                  [this](TLocateThread* done) { LocateDone(done); });
+    TLocateThread* started = thread.get();
+    FLocateThreads.push_back(std::move(thread));
+    started->Go();
+}
+
+void TVornThumbView::LocateDone(TLocateThread* thread)
+{
+    const QString name = thread->Name();
+    const int index = thread->Index();
+    const auto onLocated = thread->OnLocated();
+    // The thread has done its work: free it before calling back, so that the
+    // callback may start another one.
+    auto it = std::find_if(FLocateThreads.begin(), FLocateThreads.end(),
+                           [thread](const std::unique_ptr<TLocateThread>& p) { return p.get() == thread; });
+    if (it != FLocateThreads.end())
+        FLocateThreads.erase(it);
+    if (onLocated)
+        onLocated(name, index);
+}
+
+void TVornThumbView::DeleteSelected()
+{
+    const int i = ItemIndex();
+    if (i < 0 || i >= FFileInfos.Count())
+        return;
+    // The record goes without selection events of its own; the thumbnail
+    // thread stores its results only into the record it read them for, so
+    // it cannot write into this one or into one that moves up.
+    FSuppressSelectEvents = true;
+    // Without a current item the list does not move focus and selection to
+    // a neighbour by itself while the row goes.
+    selectionModel()->clearCurrentIndex();
+    selectionModel()->clearSelection();
+    FModel->RemoveItem(i);
+    FFileInfos.Delete(i);
+    FSuppressSelectEvents = false;
+
+    const int count = Count();
+    for (int k = i; k < count && ItemIconVisible(k); ++k)
+        viewport()->update(ItemIconRect(k));
+
+    const int n = (i >= count && i > 0) ? i - 1 : i;
+    if (n < count) {
+        // The usual selection events follow (also when n equals i: the item
+        // now at i is a different picture, and the owner must hear of it).
+        SetSelected(n, true);
+        SetItemFocused(n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+int TVornThumbView::Count() const
+{
+    return FModel->Count();
+}
+
+int TVornThumbView::ItemIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    int best = -1;
+    for (const QModelIndex& index : rows)
+        if (best < 0 || index.row() < best)
+            best = index.row();
+    return best;
+}
+
+void TVornThumbView::SetItemIndex(int index)
+{
+    if (index < 0 || index >= Count()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->select(FModel->index(index), QItemSelectionModel::ClearAndSelect);
+}
+
+int TVornThumbView::ItemFocused() const
+{
+    const QModelIndex current = selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TVornThumbView::SetItemFocused(int index)
+{
+    if (index < 0 || index >= Count())
+        selectionModel()->clearCurrentIndex();
+    else
+        selectionModel()->setCurrentIndex(FModel->index(index), QItemSelectionModel::NoUpdate);
+}
+
+bool TVornThumbView::IsSelected(int index) const
+{
+    return index >= 0 && index < Count() && selectionModel()->isSelected(FModel->index(index));
+}
+
+void TVornThumbView::SetSelected(int index, bool selected)
+{
+    if (index < 0 || index >= Count())
+        return;
+    selectionModel()->select(FModel->index(index),
+                             selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+}
+
+void TVornThumbView::MakeVisible(int index)
+{
+    if (index >= 0 && index < Count())
+        scrollTo(FModel->index(index), QAbstractItemView::EnsureVisible);
+}
+
+QString TVornThumbView::ItemCaption(int index) const
+{
+    QString caption;
+    if (OnData)
+        OnData(index, caption);
+    if (caption.isEmpty() && index >= 0 && index < FFileInfos.Count())
+        caption = FFileInfos.Items(index)->FileName;
+    return caption;
+}
+
+QRect TVornThumbView::ItemBoundsRect(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QRect();
+    return visualRect(FModel->index(index));
+}
+
+QRect TVornThumbView::ItemIconRect(int index) const
+{
+    const QRect bounds = ItemBoundsRect(index);
+    return bounds.isNull() ? QRect() : FDelegate->IconRect(bounds);
+}
+
+QRect TVornThumbView::ItemLabelRect(int index) const
+{
+    const QRect bounds = ItemBoundsRect(index);
+    return bounds.isNull() ? QRect() : FDelegate->LabelRect(bounds);
+}
+
+bool TVornThumbView::ItemIconVisible(int index) const
+{
+    const QRect icon = ItemIconRect(index);
+    return !icon.isNull() && icon.top() < viewport()->height() && icon.top() + icon.height() > 0;
+}
+
+void TVornThumbView::ThumbDone(const QRect& rect)
+{
+    viewport()->update(rect);
+}
+
+void TVornThumbView::QueueThumbnail(int index)
+{
+    if (FListing || index < 0 || index >= FFileInfos.Count())
+        return;
+    if (!FFileInfos.Items(index)->Thumbnail)
+        FThumbThread->Enqueue(FImageDir, index);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void TVornThumbView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSuppressSelectEvents)
+        return;
+    for (const QModelIndex& index : deselected.indexes())
+        if (OnSelectItem)
+            OnSelectItem(this, index.row(), false);
+    for (const QModelIndex& index : selected.indexes()) {
+        if (OnSelectItem)
+            OnSelectItem(this, index.row(), true);
+        RaiseGetExifInfo(index.row());
+    }
+}
+
+void TVornThumbView::RaiseGetExifInfo(int index)
+{
+    if (!OnGetExifInfo || index < 0 || index >= FFileInfos.Count())
+        return;
+    const TVornFileInfo& info = *FFileInfos.Items(index);
+    OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength,
+                  info.DTOrigin, info.Orientation);
+}
+
+// ---------------------------------------------------------------------------
+// Find by typing
+
+void TVornThumbView::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || Count() == 0)
+        return;
+    const bool goingOn =
+        FTypedTimer.isValid() && FTypedTimer.elapsed() < QApplication::keyboardInputInterval();
+    FTypedText = goingOn ? FTypedText + search : search;
+    FTypedTimer.start();
+
+    // A new search starts after the focused item; typing on looks at it again.
+    const int focused = ItemFocused();
+    int start = goingOn ? std::max(focused, 0) : focused + 1;
+    if (start >= Count())
+        start = 0;
+    const int found = FindItem(ifPartialString, FTypedText, start, sdAll, true);
+    if (found >= 0) {
+        SetSelected(found, true);
+        SetItemFocused(found);
+        MakeVisible(found);
+    }
+}
+
+int TVornThumbView::FindItem(TItemFind find, const QString& findString, int startIndex, TSearchDirection direction,
+                             bool wrap)
+{
+    int index = -1;
+    if (OnDataFind) {
+        OnDataFind(find, findString, startIndex, direction, wrap, index);
+        if (index >= 0)
+            return index;
+    }
+    if (find != ifPartialString && find != ifExactString)
+        return -1;
+    const int count = std::min(Count(), FFileInfos.Count());
+    if (count == 0)
+        return -1;
+    const QByteArray prefix = findString.toUtf8();
+    const int start = (startIndex < 0 || startIndex >= count) ? 0 : startIndex;
+    int i = start;
+    do {
+        if (StartsWithBytes(FFileInfos.Items(i)->FileName.toUtf8(), prefix))
+            return i;
+        ++i;
+        if (i >= count) {
+            if (!wrap)
+                break;
+            i = 0;
+        }
+    } while (i != start);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Info tip
+
+QString TVornThumbView::ExifSummary(const TVornFileInfo& info)
+{
+    if (!info.HasExifInfo)
+        return QString();
+    if (!FTipTextsMade) {
+        const QString colon = QStringLiteral(":");
+        FTipLabels = {TranslateKey(QStringLiteral("EquipMakeShort"), QStringLiteral("Maker")) + colon,
+                      TranslateKey(QStringLiteral("EquipModelShort"), QStringLiteral("Model")) + colon,
+                      TranslateKey(QStringLiteral("ExposureTimeShort"), QStringLiteral("Exposure")) + colon,
+                      TranslateKey(QStringLiteral("FocalLength"), QStringLiteral("Focal Length")) + colon,
+                      TranslateText(QStringLiteral("Shoot")) + colon};
+        FUnitSeconds = TranslateText(QStringLiteral("s"));
+        FUnitMillimetres = TranslateText(QStringLiteral("mm"));
+        const QString mirrorH = TranslateText(QStringLiteral("Mirror Horizontally"));
+        const QString left270 = TranslateText(QStringLiteral("Levorotation 270 Degrees"));
+        const QString left90 = TranslateText(QStringLiteral("Levorotation 90 Degrees"));
+        FOrientationTexts = {QString(),
+                             QString(),
+                             mirrorH,
+                             TranslateText(QStringLiteral("Ratate 180 Degrees")),
+                             TranslateText(QStringLiteral("Mirror Vertically")),
+                             mirrorH + QStringLiteral("+") + left270,
+                             left90,
+                             mirrorH + QStringLiteral("+") + left90,
+                             left270};
+        FTipTextsMade = true;
+    }
+    QStringList lines;
+    const QString make = info.EquipMake.trimmed();
+    const QString model = info.EquipModel.trimmed();
+    if (!make.isEmpty())
+        lines << FTipLabels[0] + make;
+    if (!model.isEmpty())
+        lines << FTipLabels[1] + model;
+    if (!info.ExposureTime.isEmpty())
+        lines << FTipLabels[2] + info.ExposureTime + FUnitSeconds;
+    if (!info.FocalLength.isEmpty())
+        lines << FTipLabels[3] + info.FocalLength + FUnitMillimetres;
+    if (!info.DTOrigin.isEmpty())
+        lines << FTipLabels[4] + info.DTOrigin;
+    if (info.Orientation >= 2 && info.Orientation <= 8)
+        lines << FOrientationTexts[info.Orientation];
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString TVornThumbView::InfoTip(int index)
+{
+    QString tip;
+    if (index >= 0 && index < Count() && index < FFileInfos.Count()) {
+        const TVornFileInfo& info = *FFileInfos.Items(index);
+        if (info.Thumbnail) {
+            const QString summary = ExifSummary(info);
+            if (!summary.isEmpty())
+                tip = ItemCaption(index) + QStringLiteral("\r\n") + summary;
+        }
+    }
+    if (OnInfoTip)
+        OnInfoTip(index, tip);
+    return tip;
+}
+
+bool TVornThumbView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = InfoTip(index.isValid() ? index.row() : -1);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                               viewport(), visualRect(index));
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}

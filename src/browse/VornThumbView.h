@@ -1,0 +1,213 @@
+// TVornThumbView: the thumbnail list — a list view in icon mode over virtual
+// items (the model holds only the count; captions and pictures come from the
+// view's file info records, FileInfos). Lists a folder through its
+// folder-search thread, draws every cell itself (through TVornThumbDelegate),
+// feeds its thumbnail thread with the cells it paints, offers find by typing,
+// an info tip with an EXIF summary, and events for the owner.
+// Owns the records, the thumbnails, the selection mesh and its threads.
+// Lives on the UI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListView>
+#include <QPixmap>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "browse/VornFileInfoList.h"
+#include "effects/Color.h"
+
+class QStyleOptionViewItem;
+class TLocateThread;
+class TVornSearchDirThread;
+class TVornThumbDelegate;
+class TVornThumbModel;
+class TVornThumbThread;
+
+// The find kinds of a find request; only the string kinds are handled.
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
+enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
+
+class TVornThumbView : public QListView {
+    Q_OBJECT
+public:
+    using TFindDirEvent = std::function<void(const QString& imageDir)>;
+    using TFindFileEvent = std::function<void(const QString& imageFile)>;
+    using TFindDirCompleteEvent = std::function<void(const QString& imageDir, int fileCount)>;
+    using TVornGetExifInfoEvent =
+        std::function<void(bool hasExifInfo, const QString& equipMake, const QString& equipModel,
+                           const QString& exposureTime, const QString& focalLength, const QString& dtOrigin,
+                           int orientation)>;
+    using TSelectItemEvent = std::function<void(TVornThumbView* sender, int item, bool selected)>;
+    // The owner may set the caption; an empty caption gets the file name.
+    using TDataEvent = std::function<void(int item, QString& caption)>;
+    // The owner may set Index to 0 or more to answer the request itself.
+    using TDataFindEvent = std::function<void(TItemFind find, const QString& findString, int startIndex,
+                                              TSearchDirection direction, bool wrap, int& index)>;
+    // The owner may paint first and clear DefaultDraw to have the cell left as it is.
+    using TCustomDrawItemEvent =
+        std::function<void(int item, QPainter& canvas, const QStyleOptionViewItem& option, bool& defaultDraw)>;
+    using TInfoTipEvent = std::function<void(int item, QString& infoTip)>;
+    using TLocatedEvent = std::function<void(const QString& imageFile, int index)>;
+
+    explicit TVornThumbView(QWidget* parent = nullptr);
+    ~TVornThumbView() override;
+
+    // Fill colour of the thumbnail frame (default clBtnFace); setting it repaints.
+    TColor ThumbColor() const { return FThumbColor; }
+    void SetThumbColor(TColor color);
+
+    // Extensions (without dots) of the files to list; kept sorted, compared
+    // without regard to case.
+    const QStringList& ImageExts() const { return FImageExts; }
+    void SetImageExts(const QStringList& exts);
+    static QStringList DefaultImageExts();
+    bool IsImageFile(const QString& fileName) const;
+
+    // The image list of the large icons: its size and its image 0, the
+    // placeholder picture drawn for records without thumbnail.
+    void SetLargeImages(const QSize& size, const QPixmap& placeholder);
+    void ClearLargeImages();
+    bool HasLargeImages() const { return FHasLargeImages; }
+    QSize LargeImagesSize() const { return FLargeImagesSize; }
+    const QPixmap& LargeImagesPlaceholder() const { return FPlaceholder; }
+
+    TVornFileInfoList& FileInfos() { return FFileInfos; }
+    const TVornFileInfoList& FileInfos() const { return FFileInfos; }
+    // The listed folder, with a trailing "/", and the options of the last listing.
+    const QString& ImageDir() const { return FImageDir; }
+    bool SearchHidden() const { return FSearchHidden; }
+    bool SearchSubDir() const { return FSearchSubDir; }
+    // Text height of "AWX" minus 1, measured at each listing (10 before the first).
+    int CaptionLineHeight() const { return FCaptionHeight; }
+
+    // Lists the pictures of ImageDir (an empty name does nothing). Returns
+    // when the listing is complete; the UI keeps processing events meanwhile.
+    void ListDir(const QString& imageDir, bool searchHidden, bool searchSubDir);
+    // Selects, focuses and scrolls to the item named ImageFile (without regard
+    // to case), then calls OnLocated(ImageFile, index or -1). Happens on the
+    // UI thread after this call has returned.
+    void LocateItem(const QString& imageFile, TLocatedEvent onLocated);
+    // Stops the thumbnail thread and the folder-search thread and waits for
+    // them. The owner calls it before the view is destroyed.
+    void StopThreads();
+    // Removes the selected item (not its file) and selects its neighbour.
+    void DeleteSelected();
+
+    // Items.
+    int Count() const;
+    // The selected item, or -1.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The focused (current) item, or -1.
+    int ItemFocused() const;
+    void SetItemFocused(int index);
+    bool IsSelected(int index) const;
+    void SetSelected(int index, bool selected);
+    // Scrolls the item fully into view.
+    void MakeVisible(int index);
+    QString ItemCaption(int index) const;
+    // Rectangles in viewport coordinates, right and bottom edges exclusive as
+    // QRect's width and height say.
+    QRect ItemBoundsRect(int index) const;
+    QRect ItemIconRect(int index) const;
+    QRect ItemLabelRect(int index) const;
+    // The icon rectangle lies within the visible height of the viewport.
+    bool ItemIconVisible(int index) const;
+
+    // The find request (find by typing comes here): the owner's OnDataFind,
+    // then a prefix search from StartIndex; -1 when nothing matches.
+    int FindItem(TItemFind find, const QString& findString, int startIndex, TSearchDirection direction, bool wrap);
+    // The info tip of an item, with the owner's OnInfoTip applied.
+    QString InfoTip(int index);
+
+    // The thumbnail of the item in Rect is made: repaint that rectangle
+    // (without erasing). Sent by the thumbnail thread.
+    void ThumbDone(const QRect& rect);
+    // Hands the item to the thumbnail thread (when it has no thumbnail).
+    void QueueThumbnail(int index);
+    TVornThumbThread* ThumbThread() const { return FThumbThread.get(); }
+
+    // Events of the owner.
+    TFindDirEvent OnFindDir;
+    TFindFileEvent OnFindFile;
+    TFindDirCompleteEvent OnFindDirComplete;
+    TVornGetExifInfoEvent OnGetExifInfo;
+    TDataEvent OnData;
+    TDataFindEvent OnDataFind;
+    TCustomDrawItemEvent OnCustomDrawItem;
+    TInfoTipEvent OnInfoTip;
+    TSelectItemEvent OnSelectItem;
+
+    // The cell size the layout uses for the present image list and font.
+    QSize CellSize() const;
+
+public:
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void MeasureCaptionHeight();
+    void RunPendingListing();
+    void UpdateLayout();
+    void FindDir(const QString& imageDir);
+    void FindFile(const QString& imageFile);
+    void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void RaiseGetExifInfo(int index);
+    void LocateDone(TLocateThread* thread);
+    QString ExifSummary(const TVornFileInfo& info);
+
+    TVornFileInfoList FFileInfos;
+    TVornThumbModel* FModel = nullptr;
+    TVornThumbDelegate* FDelegate = nullptr;
+    TColor FThumbColor;
+    QStringList FImageExts;
+    QSet<QString> FImageExtSet; // case-folded
+    bool FHasLargeImages = false;
+    QSize FLargeImagesSize;
+    QPixmap FPlaceholder;
+    int FCaptionHeight = 10;
+    QString FImageDir;
+    bool FSearchHidden = false;
+    bool FSearchSubDir = false;
+    // Counts listings, so that a listing that another one started inside its
+    // wait gives up instead of reporting the other one's result.
+    unsigned FListGeneration = 0;
+    bool FListing = false;
+    // A listing asked for from inside a worker's synchronised call: it runs
+    // once that call is over.
+    struct TListRequest {
+        QString ImageDir;
+        bool SearchHidden;
+        bool SearchSubDir;
+    };
+    std::optional<TListRequest> FPendingListing;
+    // No selection events while the view itself rearranges items.
+    bool FSuppressSelectEvents = false;
+
+    // Tip labels and orientation texts, made at the first tip.
+    bool FTipTextsMade = false;
+    QStringList FTipLabels;
+    QString FUnitSeconds;
+    QString FUnitMillimetres;
+    QStringList FOrientationTexts;
+
+    // Find by typing.
+    QString FTypedText;
+    QElapsedTimer FTypedTimer;
+
+    std::unique_ptr<TVornThumbThread> FThumbThread;
+    std::unique_ptr<TVornSearchDirThread> FSearchThread;
+    std::vector<std::unique_ptr<TLocateThread>> FLocateThreads;
+};

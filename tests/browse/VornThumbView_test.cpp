@@ -1,0 +1,552 @@
+// The thumbnail view: listing folders (extension test, order, options, end
+// mark, folders inside archives, a listing replaced by another), find by
+// typing, locating, deleting the selected item, the info tip and the drawing
+// of a cell.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "VornThumbViewTestSupport.h"
+#include "browse/VornThumbDelegate.h"
+#include "browse/VornThumbThread.h"
+#include "browse/VornThumbView.h"
+#include "common/TestSupport.h"
+#include "effects/Color.h"
+
+using namespace thumbtest;
+
+namespace {
+
+class ThumbViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        View = std::make_unique<TVornThumbView>();
+        View->resize(520, 400);
+        View->show();
+    }
+    void TearDown() override
+    {
+        View->StopThreads();
+        View.reset();
+    }
+
+    QString Path(const QString& relative) const { return Dir.path() + QLatin1Char('/') + relative; }
+    void Make(const QStringList& files)
+    {
+        for (const QString& file : files) {
+            if (file.endsWith(QLatin1Char('/')))
+                QDir().mkpath(Path(file));
+            else if (IsPictureName(file))
+                ASSERT_TRUE(WriteJpeg(Path(file), 8, 6)) << file.toStdString();
+            else
+                ASSERT_TRUE(WriteText(Path(file))) << file.toStdString();
+        }
+    }
+    static bool IsPictureName(const QString& name) { return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive); }
+
+    QStringList Listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < View->FileInfos().Count(); ++i)
+            names << View->FileInfos()[i]->FileName;
+        return names;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TVornThumbView> View;
+};
+
+} // namespace
+
+TEST_F(ThumbViewTest, EmptyFolderNameDoesNothing)
+{
+    int completes = 0;
+    View->OnFindDirComplete = [&](const QString&, int) { ++completes; };
+    View->ListDir(QString(), false, false);
+    EXPECT_EQ(completes, 0);
+    EXPECT_EQ(View->Count(), 0);
+}
+
+TEST_F(ThumbViewTest, FolderWithoutPicturesReportsZero)
+{
+    Make({"readme", "notes.txt"});
+    QString reportedDir;
+    int reportedCount = -1;
+    View->OnFindDirComplete = [&](const QString& dir, int count) {
+        reportedDir = dir;
+        reportedCount = count;
+    };
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(reportedDir, Dir.path()) << "the folder comes back exactly as it was given";
+    EXPECT_EQ(reportedCount, 0);
+    EXPECT_EQ(View->Count(), 0);
+    EXPECT_EQ(View->ImageDir(), Dir.path() + QLatin1Char('/'));
+}
+
+TEST_F(ThumbViewTest, ExtensionTestIgnoresCaseAndLooksOnlyAtTheLastDot)
+{
+    Make({"IMG.JPG", "readme", "photo.jpg.txt", "x.Png", "y.gif", "z.tiff", "dot.", ".jpg.bak"});
+    QStringList reportedFiles;
+    View->OnFindFile = [&](const QString& file) { reportedFiles << file; };
+    View->ListDir(Dir.path(), false, false);
+    QStringList listed = Listed();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"IMG.JPG", "x.Png", "y.gif", "z.tiff"}));
+    reportedFiles.sort();
+    EXPECT_EQ(reportedFiles.size(), 8) << "every file is reported, picture or not";
+    EXPECT_EQ(View->Count(), 4);
+}
+
+TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
+{
+    QStringList exts = {"PNG", "bmp", "Jpg"};
+    View->SetImageExts(exts);
+    exts << "gif";
+    EXPECT_EQ(View->ImageExts(), QStringList({"bmp", "Jpg", "PNG"}));
+    EXPECT_TRUE(View->IsImageFile("a.JPG"));
+    EXPECT_FALSE(View->IsImageFile("a.gif"));
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 13);
+}
+
+TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
+{
+    Make({"z.jpg", "a/b.jpg"});
+    View->ListDir(Dir.path(), false, true);
+    EXPECT_EQ(Listed(), QStringList({"z.jpg", "a/b.jpg"}));
+    EXPECT_EQ(View->ItemCaption(1), QStringLiteral("a/b.jpg"));
+}
+
+TEST_F(ThumbViewTest, HiddenAndSubFolderOptions)
+{
+    Make({"top.jpg", "sub/s.jpg", ".hid/h.jpg", "sub/.deep/d.jpg", ".top.jpg"});
+    struct Case {
+        bool hidden, subDir;
+        QStringList expected;
+    } cases[] = {
+        {false, false, {".top.jpg", "top.jpg"}},
+        {true, false, {".top.jpg", "top.jpg"}},
+        {false, true, {".top.jpg", "sub/s.jpg", "top.jpg"}},
+        {true, true, {".hid/h.jpg", ".top.jpg", "sub/.deep/d.jpg", "sub/s.jpg", "top.jpg"}},
+    };
+    for (const Case& c : cases) {
+        View->ListDir(Dir.path(), c.hidden, c.subDir);
+        QStringList listed = Listed();
+        listed.sort();
+        EXPECT_EQ(listed, c.expected) << "hidden " << c.hidden << ", sub-folders " << c.subDir;
+        EXPECT_EQ(View->SearchHidden(), c.hidden);
+        EXPECT_EQ(View->SearchSubDir(), c.subDir);
+    }
+}
+
+TEST_F(ThumbViewTest, FoldersAreReportedAndTheSearchEndsWithAnEmptyMark)
+{
+    Make({"a.jpg", "sub/b.jpg"});
+    QStringList folders;
+    View->OnFindDir = [&](const QString& dir) { folders << dir; };
+    View->ListDir(Dir.path(), false, true);
+    const QString root = Dir.path() + QLatin1Char('/');
+    EXPECT_EQ(folders, QStringList({root, root + "sub/", QString()}));
+}
+
+TEST_F(ThumbViewTest, FolderInsideAnArchiveIsReportedButNotEnumerated)
+{
+    Make({"set.zip|inner/pic.jpg", "plain.jpg"});
+    QStringList folders;
+    View->OnFindDir = [&](const QString& dir) { folders << dir; };
+    View->ListDir(Dir.path(), false, true);
+    const QString root = Dir.path() + QLatin1Char('/');
+    EXPECT_TRUE(folders.contains(root + "set.zip|inner/"));
+    EXPECT_EQ(Listed(), QStringList({"plain.jpg"}));
+
+    folders.clear();
+    int count = -1;
+    View->OnFindDirComplete = [&](const QString&, int n) { count = n; };
+    View->ListDir(Path("set.zip|inner"), false, false);
+    EXPECT_EQ(folders, QStringList({root + "set.zip|inner/", QString()}));
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ThumbViewTest, ManyFilesAreReportedOncePerFileOnTheUiThread)
+{
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(WriteText(Path(QString::asprintf("f%04d.%s", i, i % 3 ? "txt" : "jpg")), ""));
+    int reports = 0;
+    QSet<QString> seen;
+    bool onUiThread = true;
+    View->OnFindFile = [&](const QString& file) {
+        ++reports;
+        seen.insert(file);
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    };
+    int count = -1;
+    View->OnFindDirComplete = [&](const QString&, int n) { count = n; };
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(reports, 1500);
+    EXPECT_EQ(seen.size(), 1500);
+    EXPECT_TRUE(onUiThread);
+    EXPECT_EQ(count, 500);
+}
+
+TEST_F(ThumbViewTest, ListingStartedDuringAnotherReplacesIt)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteJpeg(other.path() + "/other.jpg", 8, 6));
+    Make({"first.jpg"});
+    QStringList completed;
+    bool started = false;
+    View->OnFindDir = [&](const QString&) {
+        if (!started) {
+            started = true;
+            View->ListDir(other.path(), false, false);
+        }
+    };
+    View->OnFindDirComplete = [&](const QString& dir, int) { completed << dir; };
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(completed, QStringList({other.path()})) << "the replaced listing reports nothing";
+    EXPECT_EQ(Listed(), QStringList({"other.jpg"}));
+    EXPECT_EQ(View->Count(), 1);
+}
+
+TEST_F(ThumbViewTest, FindItemIsAPrefixTestFromTheStartIndex)
+{
+    Make({"alpha.jpg", "Image1.jpg", "image2.jpg", "iMAGE3.jpg", "zeta.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    ASSERT_EQ(Listed(), QStringList({"alpha.jpg", "Image1.jpg", "image2.jpg", "iMAGE3.jpg", "zeta.jpg"}));
+    struct Case {
+        const char* text;
+        int start;
+        bool wrap;
+        TItemFind kind;
+        int expected;
+    } cases[] = {
+        {"im", 0, true, ifPartialString, 1},  {"IM", 2, true, ifPartialString, 2},
+        {"im", 4, true, ifPartialString, 1},  {"im", 4, false, ifPartialString, -1},
+        {"image3", 0, true, ifExactString, 3}, {"", 3, true, ifPartialString, 3},
+        {"zz", 0, true, ifPartialString, -1}, {"al", 0, true, ifNearest, -1},
+        {"a", -5, true, ifPartialString, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(View->FindItem(c.kind, QString::fromUtf8(c.text), c.start, sdAll, c.wrap), c.expected)
+            << c.text << " from " << c.start;
+}
+
+TEST_F(ThumbViewTest, FindItemComparesOnlyAsciiLettersWithoutCase)
+{
+    Make({"\xC3\xA9t\xC3\xA9.jpg", "ETE.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(View->FindItem(ifPartialString, QString::fromUtf8("\xC3\x89"), 0, sdAll, true), -1);
+    EXPECT_EQ(View->FindItem(ifPartialString, QString::fromUtf8("\xC3\xA9t"), 0, sdAll, true),
+              View->FileInfos().IndexOf(QString::fromUtf8("\xC3\xA9t\xC3\xA9.jpg")));
+    EXPECT_EQ(View->FindItem(ifPartialString, "et", 0, sdAll, true), View->FileInfos().IndexOf("ETE.jpg"));
+}
+
+TEST_F(ThumbViewTest, OwnersFindAnswerComesFirst)
+{
+    Make({"a.jpg", "b.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    View->OnDataFind = [](TItemFind, const QString&, int, TSearchDirection, bool, int& index) { index = 1; };
+    EXPECT_EQ(View->FindItem(ifPartialString, "a", 0, sdAll, true), 1);
+}
+
+TEST_F(ThumbViewTest, TypingSelectsTheFirstNameWithThatPrefix)
+{
+    Make({"alpha.jpg", "beta.jpg", "iMage.jpg", "IMG_2.jpg", "zeta.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    QList<int> selections;
+    View->OnSelectItem = [&](TVornThumbView*, int item, bool selected) {
+        if (selected)
+            selections << item;
+    };
+    View->SetItemFocused(0);
+    View->keyboardSearch("i");
+    View->keyboardSearch("m");
+    EXPECT_EQ(View->ItemIndex(), 2);
+    EXPECT_EQ(View->ItemFocused(), 2);
+    EXPECT_EQ(selections, QList<int>({2}));
+
+    // From the last item the search wraps to the start.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    View->SetItemFocused(4);
+    View->keyboardSearch("a");
+    EXPECT_EQ(View->ItemIndex(), 0);
+}
+
+TEST_F(ThumbViewTest, LocateItemOfAMissingNameReportsMinusOneAndKeepsTheSelection)
+{
+    Make({"a.jpg", "b.jpg", "c.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    View->SetSelected(1, true);
+    QString name;
+    int index = -2;
+    View->LocateItem("nothere.jpg", [&](const QString& n, int i) {
+        name = n;
+        index = i;
+    });
+    EXPECT_EQ(index, -2) << "the work happens after LocateItem has returned";
+    ASSERT_TRUE(WaitFor([&] { return index != -2; }));
+    EXPECT_EQ(name, QStringLiteral("nothere.jpg"));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(View->ItemIndex(), 1);
+}
+
+TEST_F(ThumbViewTest, LocateItemSelectsAndFocusesTheNamedItem)
+{
+    Make({"a.jpg", "b.jpg", "c.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    int index = -2;
+    QList<int> selections;
+    View->OnSelectItem = [&](TVornThumbView*, int item, bool selected) {
+        if (selected)
+            selections << item;
+    };
+    View->LocateItem("C.JPG", [&](const QString&, int i) { index = i; });
+    ASSERT_TRUE(WaitFor([&] { return index != -2; }));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(View->ItemIndex(), 2);
+    EXPECT_EQ(View->ItemFocused(), 2);
+    EXPECT_EQ(selections, QList<int>({2}));
+}
+
+TEST_F(ThumbViewTest, DeleteSelectedPicksTheNeighbour)
+{
+    struct Case {
+        int count;
+        int selected;
+        int expectedIndex;
+        QList<int> expectedEvents;
+    } cases[] = {
+        {3, 2, 1, {1}},   // the last: the one before it
+        {3, 1, 1, {1}},   // in the middle: the one that moved up
+        {1, 0, -1, {}},   // the only one: nothing left, no event
+        {3, -1, -1, {}},  // nothing selected: nothing happens
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_TRUE(WriteJpeg(dir.path() + QString::asprintf("/p%d.jpg", i), 8, 6));
+        View->OnSelectItem = nullptr;
+        View->ListDir(dir.path(), false, false);
+        if (c.selected >= 0) {
+            View->SetSelected(c.selected, true);
+            View->SetItemFocused(c.selected);
+        }
+        QList<int> events;
+        View->OnSelectItem = [&](TVornThumbView* sender, int item, bool selected) {
+            EXPECT_EQ(sender, View.get());
+            if (selected)
+                events << item;
+        };
+        View->DeleteSelected();
+        const int remaining = c.selected >= 0 ? c.count - 1 : c.count;
+        EXPECT_EQ(View->Count(), remaining) << c.count << "/" << c.selected;
+        EXPECT_EQ(View->FileInfos().Count(), remaining);
+        EXPECT_EQ(View->ItemIndex(), c.expectedIndex) << c.count << "/" << c.selected;
+        EXPECT_EQ(events, c.expectedEvents) << c.count << "/" << c.selected;
+        if (c.selected >= 0) {
+            EXPECT_EQ(View->FileInfos().IndexOf(QString::asprintf("p%d.jpg", c.selected)), -1);
+        }
+    }
+}
+
+TEST_F(ThumbViewTest, SelectionRaisesOwnersEventThenExifInfo)
+{
+    Make({"a.jpg", "b.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    TVornFileInfo& info = *View->FileInfos()[1];
+    info.HasExifInfo = true;
+    info.EquipMake = "Maker X";
+    info.Orientation = 6;
+    QStringList order;
+    View->OnSelectItem = [&](TVornThumbView*, int item, bool selected) {
+        order << QString("select %1 %2").arg(item).arg(selected);
+    };
+    View->OnGetExifInfo = [&](bool has, const QString& make, const QString&, const QString&, const QString&,
+                              const QString&, int orientation) {
+        order << QString("exif %1 %2 %3").arg(has).arg(make).arg(orientation);
+    };
+    View->SetSelected(0, true);
+    View->SetSelected(1, true);
+    EXPECT_EQ(order, QStringList({"select 0 1", "exif 0  0", "select 0 0", "select 1 1", "exif 1 Maker X 6"}));
+}
+
+TEST_F(ThumbViewTest, InfoTipShowsTheExifSummary)
+{
+    Make({"a.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    // Fields as the thumbnail thread leaves them, set here directly.
+    struct Case {
+        const char* name;
+        bool thumbnail;
+        bool hasExif;
+        const char* make;
+        const char* model;
+        const char* exposure;
+        const char* focal;
+        const char* date;
+        int orientation;
+        const char* expected;
+    } cases[] = {
+        {"a PNG file", true, false, "", "", "", "", "", 0, ""},
+        {"only orientation 1", true, true, "", "", "", "", "", 1, ""},
+        {"no thumbnail yet", false, true, "Canon", "", "", "", "", 0, ""},
+        {"the full example", true, true, "  Canon ", "EOS 40D  ", "1/60", "", "", 6,
+         "a.jpg\r\nMaker:Canon\r\nModel:EOS 40D\r\nExposure:1/60s\r\nLevorotation 90 Degrees"},
+        {"every line", true, true, "M", "N", "1/8", "50", "2005-03-12 10:20:30", 5,
+         "a.jpg\r\nMaker:M\r\nModel:N\r\nExposure:1/8s\r\nFocal Length:50mm\r\nShoot:2005-03-12 10:20:30\r\n"
+         "Mirror Horizontally+Levorotation 270 Degrees"},
+        {"orientation out of range", true, true, "M", "", "", "", "", 9, "a.jpg\r\nMaker:M"},
+    };
+    for (const Case& c : cases) {
+        TVornFileInfo& info = *View->FileInfos()[0];
+        info.Thumbnail.reset();
+        if (c.thumbnail)
+            info.Thumbnail = QImage(4, 3, QImage::Format_RGB32);
+        info.HasExifInfo = c.hasExif;
+        info.EquipMake = QString::fromUtf8(c.make);
+        info.EquipModel = QString::fromUtf8(c.model);
+        info.ExposureTime = QString::fromUtf8(c.exposure);
+        info.FocalLength = QString::fromUtf8(c.focal);
+        info.DTOrigin = QString::fromUtf8(c.date);
+        info.Orientation = c.orientation;
+        EXPECT_EQ(View->InfoTip(0), QString::fromUtf8(c.expected)) << c.name;
+    }
+    EXPECT_EQ(View->InfoTip(-1), QString());
+
+    // The owner's handler runs after the tip is built and may change it.
+    View->OnInfoTip = [](int item, QString& tip) { tip = QString("%1:%2").arg(item).arg(tip.left(5)); };
+    EXPECT_EQ(View->InfoTip(0), QStringLiteral("0:a.jpg"));
+}
+
+TEST_F(ThumbViewTest, OwnersCaptionComesFirst)
+{
+    Make({"a.jpg", "b.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    View->OnData = [](int item, QString& caption) {
+        if (item == 1)
+            caption = "owner";
+    };
+    EXPECT_EQ(View->ItemCaption(0), QStringLiteral("a.jpg"));
+    EXPECT_EQ(View->ItemCaption(1), QStringLiteral("owner"));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+QImage RenderViewport(TVornThumbView& view)
+{
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    view.viewport()->render(&image);
+    return image;
+}
+
+} // namespace
+
+TEST_F(ThumbViewTest, CellShowsFrameThumbnailInfoAndMesh)
+{
+    Make({"a.jpg"});
+    View->SetLargeImages(QSize(67, 80), QPixmap());
+    View->SetThumbColor(RGB(10, 200, 30));
+    View->ListDir(Dir.path(), false, false);
+    // Hold the thumbnail thread off: the record is filled in by hand.
+    View->OnCustomDrawItem = nullptr;
+    TVornFileInfo& info = *View->FileInfos()[0];
+    QImage thumb(40, 30, QImage::Format_RGB32);
+    thumb.fill(qRgb(255, 0, 255));
+    info.Thumbnail = thumb;
+    info.ImageInfo = "40X30*16M";
+
+    const QRect r = View->ItemIconRect(0);
+    ASSERT_TRUE(r.isValid());
+    const int m = 80 + 4;
+    const int d = (r.width() - m) / 2;
+    const int fl = r.left() + d, ft = r.top(), fr = r.left() + r.width() - d, fb = r.top() + r.height();
+    const int captionHeight = View->CaptionLineHeight();
+
+    QImage shot = RenderViewport(*View);
+    // The frame: light left and top edges, black right and bottom ones, the
+    // inside filled with ThumbColor.
+    EXPECT_EQ(QColor(shot.pixel(fl + 2, ft + 2)), QColor(10, 200, 30));
+    EXPECT_EQ(QColor(shot.pixel(fl, ft + 5)), ToQColor(clBtnHighlight));
+    EXPECT_EQ(QColor(shot.pixel(fl + 5, ft)), ToQColor(clBtnHighlight));
+    EXPECT_EQ(QColor(shot.pixel(fr, ft + 5)), QColor(Qt::black));
+    EXPECT_EQ(QColor(shot.pixel(fl + 5, fb)), QColor(Qt::black));
+    // The thumbnail, unscaled and centred.
+    const int x = r.left() + (r.width() - 40 + 1) / 2;
+    const int y = r.top() + (r.height() - 30 - captionHeight) / 2;
+    EXPECT_EQ(QColor(shot.pixel(x, y)), QColor(255, 0, 255));
+    EXPECT_EQ(QColor(shot.pixel(x + 39, y + 29)), QColor(255, 0, 255));
+    EXPECT_NE(QColor(shot.pixel(x - 1, y)), QColor(255, 0, 255));
+    EXPECT_NE(QColor(shot.pixel(x + 40, y + 29)), QColor(255, 0, 255));
+
+    // Selected: every other pixel of the picture area turns navy.
+    View->SetSelected(0, true);
+    shot = RenderViewport(*View);
+    const QRect o = TVornThumbDelegate::Narrowed(QRect(QPoint(r.left() + 1, r.top() + 1),
+                                                       QPoint(r.left() + r.width() - 1, r.top() + r.height() - captionHeight - 2)),
+                                                 m);
+    EXPECT_EQ(QColor(shot.pixel(o.left() + 1, o.top())), QColor(0, 0, 128));
+    EXPECT_EQ(QColor(shot.pixel(o.left(), o.top() + 1)), QColor(0, 0, 128));
+    EXPECT_NE(QColor(shot.pixel(o.left(), o.top())), QColor(0, 0, 128));
+    EXPECT_EQ(QColor(shot.pixel(x + 1, y)).rgb(), shot.pixel(x + 1, y));
+    // The label is highlighted.
+    const QRect label = View->ItemLabelRect(0);
+    EXPECT_EQ(QColor(shot.pixel(label.left() + 1, label.bottom() - 1)), ToQColor(clHighlight));
+}
+
+TEST_F(ThumbViewTest, MeshIsCutDownButNeverEnlarged)
+{
+    const QImage mesh = TVornThumbDelegate::MakeMesh(5, 4);
+    ASSERT_EQ(mesh.size(), QSize(5, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(mesh.pixel(x, y), ((x + y) % 2) ? qRgb(0, 0, 128) : 0u) << x << "," << y;
+
+    Make({"a.jpg", "b.jpg"});
+    View->SetLargeImages(QSize(67, 80), QPixmap());
+    View->ListDir(Dir.path(), false, false);
+    auto* delegate = qobject_cast<TVornThumbDelegate*>(View->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    // First use over a placeholder (covered height 80), then over a
+    // thumbnail (lower), then over a placeholder again.
+    View->FileInfos()[0]->ThumbFailed = true;
+    View->FileInfos()[1]->ThumbFailed = true;
+    View->SetSelected(0, true);
+    RenderViewport(*View);
+    const int firstHeight = delegate->Mesh().height();
+    EXPECT_EQ(firstHeight, 80 - 1);
+    View->FileInfos()[1]->Thumbnail = QImage(10, 10, QImage::Format_RGB32);
+    View->SetSelected(1, true);
+    RenderViewport(*View);
+    const int cutHeight = delegate->Mesh().height();
+    EXPECT_LT(cutHeight, firstHeight);
+    View->SetSelected(0, true);
+    RenderViewport(*View);
+    EXPECT_EQ(delegate->Mesh().height(), cutHeight);
+}
+
+TEST_F(ThumbViewTest, OwnerCanTakeOverTheDrawingOfACell)
+{
+    Make({"a.jpg"});
+    View->SetThumbColor(RGB(10, 200, 30));
+    View->ListDir(Dir.path(), false, false);
+    View->FileInfos()[0]->ThumbFailed = true;
+    int calls = 0;
+    View->OnCustomDrawItem = [&](int, QPainter&, const QStyleOptionViewItem&, bool& defaultDraw) {
+        ++calls;
+        defaultDraw = false;
+    };
+    const QImage shot = RenderViewport(*View);
+    EXPECT_GE(calls, 1);
+    const QRect r = View->ItemIconRect(0);
+    EXPECT_NE(QColor(shot.pixel(r.center())), QColor(10, 200, 30));
+}
