@@ -50,17 +50,30 @@ inline void ForEachPixelRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
 
 // ---- offsets with clamping (ChangeRGB, ChangeBrightness) -----------------
 
+// Byte arithmetic that stops at 255 and 0, in the forms the compiler turns
+// into single vector instructions.
+inline std::uint8_t SaturatingAdd(std::uint8_t a, std::uint8_t b)
+{
+    std::uint8_t sum = static_cast<std::uint8_t>(a + b);
+    sum |= static_cast<std::uint8_t>(-(sum < a));
+    return sum;
+}
+
+inline std::uint8_t SaturatingSub(std::uint8_t a, std::uint8_t b)
+{
+    std::uint8_t difference = static_cast<std::uint8_t>(a - b);
+    difference &= static_cast<std::uint8_t>(-(difference <= a));
+    return difference;
+}
+
 // min(255, v + d) for d >= 0 and max(0, v - |d|) otherwise: both are v + d
 // clamped to 0..255, a saturating add of Up and subtract of Down per byte.
 MIREL_VECTOR_CLONES void OffsetRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* up,
                                     const std::uint8_t* down)
 {
     ForEachRow(source, dest, [up, down](const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            unsigned t = s[i] + up[i];
-            t = t > 255 ? 255 : t;
-            d[i] = static_cast<std::uint8_t>(t > down[i] ? t - down[i] : 0);
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = SaturatingSub(SaturatingAdd(s[i], up[i]), down[i]);
     });
 }
 
@@ -206,26 +219,26 @@ void HueRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* table)
 
 // ---- contrast -------------------------------------------------------------
 
-MIREL_VECTOR_CLONES void EnhanceRows(TBitmap& bitmap, unsigned step)
+MIREL_VECTOR_CLONES void EnhanceRows(TBitmap& bitmap, std::uint8_t step)
 {
     ForEachRow(bitmap, bitmap, [step](const std::uint8_t*, std::uint8_t* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned v = p[i];
-            const unsigned up = v + step > 255 ? 255 : v + step;
-            const unsigned down = v > step ? v - step : 0;
-            p[i] = static_cast<std::uint8_t>(v >= 128 ? up : down);
+            const std::uint8_t v = p[i];
+            p[i] = v >= 128 ? SaturatingAdd(v, step) : SaturatingSub(v, step);
         }
     });
 }
 
-MIREL_VECTOR_CLONES void WeakenRows(TBitmap& bitmap, unsigned step)
+// Toward 128 and no further: max(128, v - step) above, min(128, v + step)
+// below; saturating at 0 and 255 changes neither.
+MIREL_VECTOR_CLONES void WeakenRows(TBitmap& bitmap, std::uint8_t step)
 {
     ForEachRow(bitmap, bitmap, [step](const std::uint8_t*, std::uint8_t* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned v = p[i];
-            const unsigned down = v >= 128 + step ? v - step : 128;
-            const unsigned up = v + step < 128 ? v + step : 128;
-            p[i] = static_cast<std::uint8_t>(v >= 128 ? down : up);
+            const std::uint8_t v = p[i];
+            const std::uint8_t down = SaturatingSub(v, step);
+            const std::uint8_t up = SaturatingAdd(v, step);
+            p[i] = v >= 128 ? (down > 128 ? down : 128) : (up < 128 ? up : 128);
         }
     });
 }
@@ -293,7 +306,7 @@ void EnhanceContrast(TBitmap& Bitmap, int Step)
     if (Bitmap.Empty())
         return;
     if (Step >= 0 && Step <= 255) {
-        EnhanceRows(Bitmap, static_cast<unsigned>(Step));
+        EnhanceRows(Bitmap, static_cast<std::uint8_t>(Step));
         return;
     }
     std::uint8_t table[256];
@@ -310,7 +323,7 @@ void WeakenContrast(TBitmap& Bitmap, int Step)
     if (Bitmap.Empty())
         return;
     if (Step >= 0 && Step <= 255) {
-        WeakenRows(Bitmap, static_cast<unsigned>(Step));
+        WeakenRows(Bitmap, static_cast<std::uint8_t>(Step));
         return;
     }
     std::uint8_t table[256];

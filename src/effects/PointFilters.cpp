@@ -60,17 +60,20 @@ const std::uint8_t* GreyDropTable()
     return table.data();
 }
 
+// Three passes over a row, each a plain loop the compiler vectorises: the
+// weighted sums, the marks of those on a multiple of 100 (rare), then the
+// greys written back; between them the marked sums that drop are lowered.
 MIREL_VECTOR_CLONES void GrayScaleRows(TBitmap& bitmap, std::uint16_t* sums, std::uint8_t* onHundred)
 {
     const std::uint8_t* drops = GreyDropTable();
     const int w = bitmap.Width();
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint8_t* p = bitmap.Scanline(y);
+        for (int x = 0; x < w; ++x)
+            sums[x] = static_cast<std::uint16_t>(11u * p[3 * x] + 59u * p[3 * x + 1] + 30u * p[3 * x + 2]);
         unsigned any = 0;
         for (int x = 0; x < w; ++x) {
-            const unsigned n = 11u * p[3 * x] + 59u * p[3 * x + 1] + 30u * p[3 * x + 2];
-            const std::uint8_t hit = n % 100u == 0;
-            sums[x] = static_cast<std::uint16_t>(n);
+            const std::uint8_t hit = static_cast<std::uint16_t>(sums[x] % 100u) == 0;
             onHundred[x] = hit;
             any |= hit;
         }
@@ -162,34 +165,37 @@ MIREL_VECTOR_CLONES void MergeRows(TBitmap& bitmap, const std::uint8_t* colour)
 
 // c + ((v - c) k) div 100 with the quotient truncated toward zero, taken as
 // c +/- (|v - c| k) div 100 so that the product stays unsigned 16-bit.
-MIREL_VECTOR_CLONES void CoverRows(TBitmap& bitmap, const std::uint8_t* colour, unsigned keep)
+MIREL_VECTOR_CLONES void CoverRows(TBitmap& bitmap, const std::uint8_t* colour, std::uint16_t keep)
 {
     const std::size_t n = RowBytes(bitmap);
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint8_t* p = bitmap.Scanline(y);
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned v = p[i];
-            const unsigned c = colour[i];
-            const unsigned distance = v >= c ? v - c : c - v;
-            const unsigned moved = static_cast<std::uint16_t>(distance * keep) / 100u;
+            const std::uint8_t v = p[i];
+            const std::uint8_t c = colour[i];
+            const std::uint8_t distance = static_cast<std::uint8_t>(v > c ? v - c : c - v);
+            const std::uint16_t product = static_cast<std::uint16_t>(distance * keep);
+            const std::uint8_t moved = static_cast<std::uint8_t>(static_cast<std::uint16_t>(product / 100u));
             p[i] = static_cast<std::uint8_t>(v >= c ? c + moved : c - moved);
         }
     }
 }
 
 // a = Round((B + G + R) / 3) never meets a tie, so a > 128 exactly when the
-// sum is at least 386.
-MIREL_VECTOR_CLONES void WoodcutRows(TBitmap& bitmap)
+// sum is at least 386. Worked out for the row first, then written.
+MIREL_VECTOR_CLONES void WoodcutRows(TBitmap& bitmap, std::uint8_t* values)
 {
     const int w = bitmap.Width();
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint8_t* p = bitmap.Scanline(y);
         for (int x = 0; x < w; ++x) {
             const unsigned sum = static_cast<unsigned>(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
-            const std::uint8_t v = sum >= 386 ? 0 : 255;
-            p[3 * x] = v;
-            p[3 * x + 1] = v;
-            p[3 * x + 2] = v;
+            values[x] = sum >= 386 ? 0 : 255;
+        }
+        for (int x = 0; x < w; ++x) {
+            p[3 * x] = values[x];
+            p[3 * x + 1] = values[x];
+            p[3 * x + 2] = values[x];
         }
     }
 }
@@ -204,12 +210,39 @@ std::int32_t WrappedSquareSum(std::int64_t dx, std::int64_t dy)
     return static_cast<std::int32_t>(ux * ux + uy * uy);
 }
 
+// ClampByte(Round(x)), ties to even. Adding 1.5 * 2^63 leaves no fraction
+// bits in the 64-bit significand, so that addition itself rounds x to the
+// nearest whole number, halves to even (the constant is even); it is exact
+// for |x| < 2^62, and anything outside 0..255 is clamped before. The whole
+// number then passes through double, which holds it exactly, because a
+// direct conversion of an extended value switches the rounding mode twice.
+inline std::uint8_t ClampRounded(long double x)
+{
+    if (!(x > 0))
+        return 0;
+    if (x >= 255)
+        return 255;
+    constexpr long double kShift = 0x1.8p63L;
+    const long double whole = (x + kShift) - kShift;
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(whole)));
+}
+
 void LightPixel(std::uint8_t* p, long double amount)
 {
-    for (int c = 2; c >= 0; --c) {
-        const std::int64_t v = Round(static_cast<long double>(p[c]) + amount);
-        p[c] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
+    p[2] = ClampRounded(p[2] + amount);
+    p[1] = ClampRounded(p[1] + amount);
+    p[0] = ClampRounded(p[0] + amount);
+}
+
+// Largest whole number whose square is at most n (n >= 0).
+std::int64_t FloorSqrt(std::int64_t n)
+{
+    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (root * root > n)
+        --root;
+    while ((root + 1) * (root + 1) <= n)
+        ++root;
+    return root;
 }
 
 } // namespace
@@ -247,13 +280,16 @@ void Cover(TBitmap& Bitmap, TColor Color, int Rate)
     if (Bitmap.Empty())
         return;
     const std::vector<std::uint8_t> colour = ColourRow(Bitmap.Width(), Color);
-    const unsigned keep = static_cast<std::uint8_t>(100 - static_cast<unsigned>(Rate));
+    const std::uint16_t keep = static_cast<std::uint8_t>(100 - static_cast<unsigned>(Rate));
     CoverRows(Bitmap, colour.data(), keep);
 }
 
 void Woodcut(TBitmap& Bitmap)
 {
-    WoodcutRows(Bitmap);
+    if (Bitmap.Empty())
+        return;
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(Bitmap.Width()));
+    WoodcutRows(Bitmap, values.data());
 }
 
 void BrightDark(TBitmap& Bitmap, int Divisor)
@@ -284,32 +320,47 @@ void Lamplight(TBitmap& Bitmap, int X, int Y, int M, int N)
     const long double y = Y;
     const long double m = M;
     const long double n = N;
-    // Without wrap-around (all offsets within 46340, Y too) only the disc's
-    // bounding rows and columns can be lit; otherwise every pixel is tested.
+    const auto amountAt = [&](std::int32_t d2) { return (1 - (std::sqrt(static_cast<long double>(d2)) + n) / y) * m; };
+
+    // With every offset within 46340 (and Y too) nothing wraps, and the four
+    // pixels at (+-dx, +-dy) from the centre share one amount: only the
+    // disc's quarter is worked out.
     constexpr std::int64_t kNoWrap = 46340;
     const std::int64_t maxDx = std::max(std::llabs(X), std::llabs(static_cast<std::int64_t>(X) - (w - 1)));
     const std::int64_t maxDy = std::max(std::llabs(Y), std::llabs(static_cast<std::int64_t>(Y) - (h - 1)));
-    const bool bounded = maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap;
-    // Row 0 and rows from 2Y on lie at least Y from the centre.
-    const int rowFirst = bounded ? 1 : 0;
-    const int rowLast =
-        bounded ? static_cast<int>(std::min<std::int64_t>(h - 1, 2 * static_cast<std::int64_t>(Y) - 1)) : h - 1;
-    for (int row = rowFirst; row <= rowLast; ++row) {
-        const std::int64_t dy = static_cast<std::int64_t>(Y) - row;
-        int colFirst = 0;
-        int colLast = w - 1;
-        if (bounded) {
-            colFirst = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(X) - Y));
-            colLast = static_cast<int>(std::min<std::int64_t>(w - 1, static_cast<std::int64_t>(X) + Y));
-        }
-        std::uint8_t* line = Bitmap.Scanline(row);
-        for (int col = colFirst; col <= colLast; ++col) {
-            const std::int32_t d2 = WrappedSquareSum(static_cast<std::int64_t>(X) - col, dy);
-            if (d2 < 0 || d2 >= radiusSquared)
+    if (maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap) {
+        for (std::int64_t dy = 0; dy < Y; ++dy) {
+            const std::int64_t rows[2] = {Y - dy, Y + dy};
+            const int rowCount = dy == 0 ? 1 : 2;
+            const bool firstIn = rows[0] >= 0 && rows[0] < h;
+            const bool secondIn = rowCount == 2 && rows[1] >= 0 && rows[1] < h;
+            if (!firstIn && !secondIn)
                 continue;
-            const long double dist = std::sqrt(static_cast<long double>(d2));
-            const long double amount = (1 - (dist + n) / y) * m;
-            LightPixel(line + 3 * static_cast<std::size_t>(col), amount);
+            const std::int64_t dxMax = FloorSqrt(radiusSquared - dy * dy - 1);
+            for (std::int64_t dx = 0; dx <= dxMax; ++dx) {
+                const std::int64_t cols[2] = {X - dx, X + dx};
+                if (cols[0] < 0 && cols[1] >= w)
+                    break;
+                const long double amount = amountAt(static_cast<std::int32_t>(dx * dx + dy * dy));
+                for (int r = 0; r < rowCount; ++r) {
+                    if (rows[r] < 0 || rows[r] >= h)
+                        continue;
+                    std::uint8_t* line = Bitmap.Scanline(static_cast<int>(rows[r]));
+                    for (int c = 0; c < (dx == 0 ? 1 : 2); ++c)
+                        if (cols[c] >= 0 && cols[c] < w)
+                            LightPixel(line + 3 * cols[c], amount);
+                }
+            }
+        }
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        const std::int64_t dy = static_cast<std::int64_t>(Y) - row;
+        std::uint8_t* line = Bitmap.Scanline(row);
+        for (int col = 0; col < w; ++col) {
+            const std::int32_t d2 = WrappedSquareSum(static_cast<std::int64_t>(X) - col, dy);
+            if (d2 >= 0 && d2 < radiusSquared)
+                LightPixel(line + 3 * static_cast<std::size_t>(col), amountAt(d2));
         }
     }
 }

@@ -268,6 +268,8 @@ TEST(Lamplight, MatchesTheFormulaAsWritten)
         {120, 90, 60, 40, 200, 6},     {50, 40, 0, 30, 150, 1},      {70, 60, 69, 59, 255, 0},
         {30, 20, -10, 25, 90, 3},      {64, 48, 30, 20, -100, 2},    {40, 30, 10, 5, 100, -8},
         {25, 12, 12, 0, 200, 6},       {25, 12, 12, -4, 200, 6},
+        // centre below or right of the picture
+        {40, 30, 20, 35, 100, 1},      {40, 30, 52, 20, 100, 1},     {40, 30, 45, 33, 255, 0},
         // offsets beyond 46340 wrap their squares around 2^32: from X = 65536
         // column 0 counts as distance 0 across; Y = 50000 squares to a
         // negative sum that lights nothing
