@@ -1,4 +1,6 @@
 // File-name masks, the last piece of a path, and the tree's mask list.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "browse/FileNamePart.h"
@@ -13,6 +15,11 @@ struct TMaskCase {
     const char* mask;
     bool matches;
 };
+
+void PrintTo(const TMaskCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << "\" with \"" << c.mask << '"';
+}
 
 class MatchMaskCases : public ::testing::TestWithParam<TMaskCase> { };
 

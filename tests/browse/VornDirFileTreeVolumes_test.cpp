@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,22 @@ TEST_F(VolumeLevel, HandlerMayRewriteOrLeaveTheMessage)
     };
     EXPECT_FALSE(tree->UpdateDrive(DriveNode(*tree, "cd")));
     EXPECT_EQ(seen, rsNoCdromTip);
+}
+
+TEST_F(VolumeLevel, UnhandledErrorGoesToAMessageBox)
+{
+    auto tree = MakeTree(Volumes);
+    tree->OnError = nullptr;
+    EXPECT_FALSE(tree->UpdateDrive(DriveNode(*tree, "cd")));
+    QMessageBox* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->text() == rsNoCdromTip)
+            shown = box;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Error"));
+    shown->close();
 }
 
 TEST_F(VolumeLevel, VanishedVolumeIsReportedNotFound)

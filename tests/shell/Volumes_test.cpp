@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -50,6 +51,11 @@ struct TKindCase {
     const char* line;
     int kind;
 };
+
+void PrintTo(const TKindCase& c, std::ostream* os)
+{
+    *os << '"' << c.line << '"';
+}
 
 class ClassifyCases : public ::testing::TestWithParam<TKindCase> { };
 
