@@ -182,25 +182,24 @@ void SaturateByTables(const TBitmap& source, TBitmap& dest, int s)
 // The new colour depends only on the new hue, S and V, and S and V only on
 // the largest and smallest channel; so the result is a function of the pair
 // (max, min), tabulated once per call with the conversions themselves.
-std::vector<std::uint8_t> HueTable(float hue)
+std::vector<std::uint32_t> HueTable(float hue)
 {
-    std::vector<std::uint8_t> table(256 * 256 * 4, 0);
+    std::vector<std::uint32_t> table(256 * 256, 0);
     for (int mx = 0; mx < 256; ++mx) {
         for (int mn = 0; mn <= mx; ++mn) {
             float h, s, v;
             RGBToHSV(static_cast<float>(mx), static_cast<float>(mn), static_cast<float>(mn), h, s, v);
             float r, g, b;
             HSVToRGB(hue, s, v, r, g, b);
-            std::uint8_t* entry = table.data() + 4 * (static_cast<std::size_t>(mx) << 8 | static_cast<std::size_t>(mn));
-            entry[0] = static_cast<std::uint8_t>(Round(b));
-            entry[1] = static_cast<std::uint8_t>(Round(g));
-            entry[2] = static_cast<std::uint8_t>(Round(r));
+            table[static_cast<std::size_t>(mx) << 8 | static_cast<std::size_t>(mn)] =
+                static_cast<std::uint32_t>(Round(b)) | static_cast<std::uint32_t>(Round(g)) << 8 |
+                static_cast<std::uint32_t>(Round(r)) << 16;
         }
     }
     return table;
 }
 
-void HueRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* table)
+MIREL_VECTOR_CLONES void HueRows(const TBitmap& source, TBitmap& dest, const std::uint32_t* table)
 {
     ForEachPixelRow(source, dest, [table](const std::uint8_t* p, std::uint8_t* q, int w) {
         for (int x = 0; x < w; ++x) {
@@ -209,10 +208,10 @@ void HueRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* table)
             const unsigned r = p[3 * x + 2];
             const unsigned hi = r > g ? (r > b ? r : b) : (g > b ? g : b);
             const unsigned lo = r < g ? (r < b ? r : b) : (g < b ? g : b);
-            const std::uint8_t* entry = table + 4 * (hi << 8 | lo);
-            q[3 * x] = entry[0];
-            q[3 * x + 1] = entry[1];
-            q[3 * x + 2] = entry[2];
+            const std::uint32_t entry = table[hi << 8 | lo];
+            q[3 * x] = static_cast<std::uint8_t>(entry);
+            q[3 * x + 1] = static_cast<std::uint8_t>(entry >> 8);
+            q[3 * x + 2] = static_cast<std::uint8_t>(entry >> 16);
         }
     });
 }
@@ -297,7 +296,7 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
         hue = 0; // 0 / 0: keep the hue at red rather than compute with no number
     else
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
-    const std::vector<std::uint8_t> table = HueTable(hue);
+    const std::vector<std::uint32_t> table = HueTable(hue);
     HueRows(Source, Dest, table.data());
 }
 

@@ -94,13 +94,16 @@ void FillReliefLastRow(TBitmap& bitmap)
     std::memcpy(last, above, 3);
 }
 
-// An offset of -n..-1 or +1..+n with equal chance, never 0, clipped to 0..max.
-int Jitter(int a, int max, std::int64_t n)
+// jitter: r mod 2n = k gives d = k - n; d >= 0 moves to min(a + d + 1, max),
+// d < 0 to max(a + d, 0). Both are a + d + (d >= 0) clamped to 0..max, an
+// offset of -n..-1 or +1..+n, never 0. Written without branches, which the
+// random offsets would mispredict; Mask is 2n - 1 when 2n is a power of two.
+inline int Jitter(int a, int max, std::int64_t n, std::int64_t mask)
 {
-    const std::int64_t d = TRandom::DrawMillion() % (2 * n) - n;
-    if (d >= 0)
-        return static_cast<int>(std::min<std::int64_t>(a + d + 1, max));
-    return static_cast<int>(std::max<std::int64_t>(a + d, 0));
+    const std::int64_t r = TRandom::DrawMillion();
+    const std::int64_t d = (mask >= 0 ? (r & mask) : r % (2 * n)) - n;
+    const std::int64_t moved = a + d + (d >= 0 ? 1 : 0);
+    return static_cast<int>(moved < 0 ? 0 : (moved > max ? max : moved));
 }
 
 } // namespace
@@ -156,18 +159,14 @@ void Watercolor(TBitmap& Bitmap)
         std::uint8_t* row = Bitmap.Scanline(y);
         const std::uint8_t* below = Bitmap.Scanline(y + 1);
         std::memcpy(current.data(), row, n);
+        // Where neighbour 0 (upper-left) .. 7 (lower-right) lies: its row and its
+        // byte offset from the pixel plus 3. Indexing instead of branching keeps
+        // the random choice free of mispredictions.
+        const std::uint8_t* const rows[8] = {upper.data(), upper.data(), upper.data(), row, row, below, below, below};
+        static constexpr std::size_t kShift[8] = {0, 3, 6, 0, 6, 0, 3, 6};
         for (std::size_t i = 3; i + 3 < n; i += 3) {
-            const std::uint8_t* from;
-            switch (TRandom::DrawMillion() % 8) {
-            case 0: from = upper.data() + i - 3; break;
-            case 1: from = upper.data() + i; break;
-            case 2: from = upper.data() + i + 3; break;
-            case 3: from = row + i - 3; break;
-            case 4: from = row + i + 3; break;
-            case 5: from = below + i - 3; break;
-            case 6: from = below + i; break;
-            default: from = below + i + 3; break;
-            }
+            const unsigned k = static_cast<unsigned>(TRandom::DrawMillion()) % 8u;
+            const std::uint8_t* from = rows[k] + (i - 3 + kShift[k]);
             row[i] = from[0];
             row[i + 1] = from[1];
             row[i + 2] = from[2];
@@ -176,20 +175,39 @@ void Watercolor(TBitmap& Bitmap)
     }
 }
 
+// Every source pixel lies within Radius rows of the pixel it goes to, and
+// rows are finished top to bottom, so the old values needed are those of
+// rows y - n .. y + n: a ring of 2n + 1 row copies (all rows when the picture
+// is no higher) serves as the copy of the picture, at a fraction of its size.
 void CanvasOut(TBitmap& Bitmap, int Radius)
 {
     const int w = Bitmap.Width();
     const int h = Bitmap.Height();
     if (w < 5 || h < 5 || Radius < 1)
         return;
+    const std::int64_t n = Radius;
+    const int ringRows = static_cast<int>(std::min<std::int64_t>(2 * n + 1, h));
+    const std::size_t rowBytes = RowBytes(Bitmap);
+    std::vector<std::uint8_t> ring(static_cast<std::size_t>(ringRows) * rowBytes);
     TRandom::Randomize();
-    const TBitmap copy(Bitmap);
+    std::vector<std::uint8_t*> oldRows(static_cast<std::size_t>(h));
+    for (int row = 0; row < h; ++row)
+        oldRows[static_cast<std::size_t>(row)] = ring.data() + static_cast<std::size_t>(row % ringRows) * rowBytes;
+    const auto oldRow = [&](int row) { return oldRows[static_cast<std::size_t>(row)]; };
+    int loaded = -1; // last row copied into the ring
+    const auto loadThrough = [&](std::int64_t last) {
+        for (; loaded < last && loaded + 1 < h; ++loaded)
+            std::memcpy(oldRow(loaded + 1), Bitmap.Scanline(loaded + 1), rowBytes);
+    };
+    const std::int64_t span = 2 * n;
+    const std::int64_t mask = (span & (span - 1)) == 0 ? span - 1 : -1;
     for (int y = 0; y < h; ++y) {
+        loadThrough(y + n);
         std::uint8_t* row = Bitmap.Scanline(y);
         for (int x = 0; x < w; ++x) {
-            const int sourceCol = Jitter(x, w - 1, Radius);
-            const int sourceRow = Jitter(y, h - 1, Radius);
-            const std::uint8_t* from = copy.Scanline(sourceRow) + 3 * static_cast<std::size_t>(sourceCol);
+            const int sourceCol = Jitter(x, w - 1, n, mask);
+            const int sourceRow = Jitter(y, h - 1, n, mask);
+            const std::uint8_t* from = oldRow(sourceRow) + 3 * static_cast<std::size_t>(sourceCol);
             std::uint8_t* to = row + 3 * static_cast<std::size_t>(x);
             to[0] = from[0];
             to[1] = from[1];

@@ -64,7 +64,8 @@ TEST(Watercolor, PicturesWithoutInnerPixelsStay)
 
 TEST(CanvasOut, TakesEachPixelFromAClippedNonZeroOffset)
 {
-    const struct { int w, h, radius; } cases[] = {{50, 40, 2}, {5, 5, 2}, {30, 7, 1}, {12, 9, 4}};
+    const struct { int w, h, radius; } cases[] = {{50, 40, 2}, {5, 5, 2},   {30, 7, 1},
+                                                  {12, 9, 4},  {40, 30, 3}, {20, 8, 10}};
     for (const auto& c : cases) {
         const TBitmap old = PositionBitmap(c.w, c.h);
         TBitmap painted(old);
