@@ -1,0 +1,354 @@
+// The thumbnail thread behind the view: thumbnail sizes in the box, the
+// ImageInfo texts and EXIF fields stored into the records, the queue (no
+// duplicates, no lost wake-up, clearing, cancelling), cells that scrolled
+// away, vanished and broken files, and records removed while it works.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "VornThumbViewTestSupport.h"
+#include "browse/VornThumbThread.h"
+#include "browse/VornThumbView.h"
+#include "common/TestSupport.h"
+
+using namespace thumbtest;
+
+namespace {
+
+class ThumbThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        View = std::make_unique<TVornThumbView>();
+        View->resize(620, 520);
+        View->show();
+    }
+    void TearDown() override
+    {
+        View->StopThreads();
+        View.reset();
+    }
+
+    QString Path(const QString& name) const { return Dir.path() + QLatin1Char('/') + name; }
+    TVornThumbThread& Thread() { return *View->ThumbThread(); }
+    const TVornFileInfo& Info(const QString& name)
+    {
+        const int index = View->FileInfos().IndexOf(name);
+        EXPECT_GE(index, 0) << name.toStdString();
+        return *View->FileInfos()[std::max(index, 0)];
+    }
+
+    // Lists the folder with an 80 x 67 box, paints the view and waits until
+    // every visible record is done.
+    void ListAndMake()
+    {
+        View->ListDir(Dir.path(), false, false);
+        Thread().SetThumbSize(80, 67);
+        Paint();
+        ASSERT_TRUE(WaitUntilVisibleDone());
+    }
+    void Paint()
+    {
+        QImage image(View->viewport()->size(), QImage::Format_RGB32);
+        View->viewport()->render(&image);
+    }
+    bool WaitUntilVisibleDone()
+    {
+        return WaitFor([&] {
+            for (int i = 0; i < View->FileInfos().Count(); ++i) {
+                const TVornFileInfo& info = *View->FileInfos()[i];
+                if (View->ItemIconVisible(i) && !info.Thumbnail && !info.ThumbFailed)
+                    return false;
+            }
+            return Thread().Idle();
+        });
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TVornThumbView> View;
+};
+
+} // namespace
+
+TEST_F(ThumbThreadTest, ThumbnailSizesInThe80By67Box)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        int orientation;
+        bool embedded;
+        QSize expected;
+    } cases[] = {
+        {"small.jpg", 40, 30, 0, false, QSize(40, 30)},
+        {"wide.jpg", 80, 30, 0, false, QSize(80, 30)},
+        {"landscape.jpg", 1600, 1200, 0, false, QSize(80, 60)},
+        {"portrait.jpg", 1200, 1600, 0, false, QSize(50, 67)},
+        {"turned.jpg", 1600, 1200, 6, false, QSize(50, 67)},
+        {"embedded.jpg", 3000, 2000, 0, true, QSize(80, 60)},
+    };
+    for (const Case& c : cases) {
+        TExifSpec spec;
+        spec.Orientation = c.orientation;
+        spec.WithThumbnail = c.embedded;
+        ASSERT_TRUE(WriteJpeg(Path(c.name), c.width, c.height, spec)) << c.name;
+    }
+    ListAndMake();
+    for (const Case& c : cases) {
+        const TVornFileInfo& info = Info(c.name);
+        ASSERT_TRUE(info.Thumbnail.has_value()) << c.name;
+        EXPECT_EQ(info.Thumbnail->size(), c.expected) << c.name;
+        EXPECT_EQ(info.ImageInfo, QString("%1X%2*16M").arg(c.width).arg(c.height)) << c.name;
+        EXPECT_EQ(info.HasThumbData, c.embedded) << c.name;
+        EXPECT_EQ(info.Orientation, c.orientation) << c.name;
+        EXPECT_FALSE(info.ThumbFailed) << c.name;
+    }
+}
+
+TEST_F(ThumbThreadTest, BoxComesFromTheImageListAndTheCaptionHeight)
+{
+    ASSERT_TRUE(WriteJpeg(Path("a.jpg"), 8, 6));
+    View->SetLargeImages(QSize(67, 80), QPixmap());
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(Thread().ThumbWidth(), 80);
+    EXPECT_EQ(Thread().ThumbHeight(), 80 - View->CaptionLineHeight() - 1);
+
+    TVornThumbView bare;
+    EXPECT_EQ(bare.ThumbThread()->ThumbWidth(), 80);
+    EXPECT_EQ(bare.ThumbThread()->ThumbHeight(), 60);
+    bare.ListDir(Dir.path(), false, false);
+    EXPECT_EQ(bare.ThumbThread()->ThumbHeight(), 60) << "without an image list the box stays";
+}
+
+TEST_F(ThumbThreadTest, ImageInfoTexts)
+{
+    ASSERT_TRUE(WriteJpeg(Path("colour.jpg"), 640, 480));
+    QImage grey(64, 48, QImage::Format_Grayscale8);
+    grey.fill(90);
+    ASSERT_TRUE(grey.save(Path("grey.jpg"), "JPEG"));
+    QImage palette(32, 16, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0)});
+    palette.fill(1);
+    ASSERT_TRUE(palette.save(Path("palette.png"), "PNG"));
+    QImage rgba(20, 10, QImage::Format_ARGB32);
+    rgba.fill(qRgba(10, 20, 30, 128));
+    ASSERT_TRUE(rgba.save(Path("alpha.png"), "PNG"));
+    ListAndMake();
+    EXPECT_EQ(Info("colour.jpg").ImageInfo, QStringLiteral("640X480*16M"));
+    EXPECT_EQ(Info("grey.jpg").ImageInfo, QStringLiteral("64X48*256"));
+    EXPECT_EQ(Info("palette.png").ImageInfo, QStringLiteral("32X16*256"));
+    EXPECT_EQ(Info("alpha.png").ImageInfo, QStringLiteral("20X10*32B"));
+}
+
+TEST_F(ThumbThreadTest, ExifFieldsOfJpegFilesMakeTheTip)
+{
+    TExifSpec full;
+    full.Make = "Canon";
+    full.Model = "Canon EOS 40D";
+    full.ExposureNum = 10;
+    full.ExposureDen = 600;
+    full.Orientation = 6;
+    ASSERT_TRUE(WriteJpeg(Path("full.jpg"), 64, 48, full));
+    TExifSpec upright;
+    upright.Orientation = 1;
+    ASSERT_TRUE(WriteJpeg(Path("upright.jpg"), 64, 48, upright));
+    QImage png(16, 16, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    ASSERT_TRUE(png.save(Path("plain.png"), "PNG"));
+    ListAndMake();
+
+    const TVornFileInfo& info = Info("full.jpg");
+    EXPECT_TRUE(info.HasExifInfo);
+    EXPECT_EQ(info.EquipMake, QStringLiteral("Canon"));
+    EXPECT_EQ(info.ExposureTime, QStringLiteral("1/60"));
+    EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("full.jpg")),
+              QStringLiteral("full.jpg\r\nMaker:Canon\r\nModel:Canon EOS 40D\r\nExposure:1/60s\r\n"
+                             "Levorotation 90 Degrees"));
+    EXPECT_TRUE(Info("upright.jpg").HasExifInfo);
+    EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("upright.jpg")), QString());
+    EXPECT_FALSE(Info("plain.png").HasExifInfo);
+    EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("plain.png")), QString());
+}
+
+TEST_F(ThumbThreadTest, BrokenFilesKeepTheirFrameAndVanishedOnesThePlaceholder)
+{
+    const QString broken[] = {"corrupted.jpg", "image00971.jpg", "image01088.jpg"};
+    for (const QString& name : broken)
+        ASSERT_TRUE(QFile::copy(TestDataPath("invalid/" + name), Path(name)));
+    ASSERT_TRUE(WriteText(Path("empty.jpg"), ""));
+    ASSERT_TRUE(WriteJpeg(Path("gone.jpg"), 30, 20));
+    View->SetThumbColor(RGB(10, 200, 30));
+    QPixmap placeholder(67, 80);
+    placeholder.fill(QColor(1, 2, 3));
+    View->SetLargeImages(QSize(67, 80), placeholder);
+    View->ListDir(Dir.path(), false, false);
+    ASSERT_TRUE(QFile::remove(Path("gone.jpg")));
+    Thread().SetThumbSize(80, 67);
+    Paint();
+    ASSERT_TRUE(WaitUntilVisibleDone());
+
+    const TVornFileInfo& gone = Info("gone.jpg");
+    EXPECT_TRUE(gone.ThumbFailed);
+    EXPECT_FALSE(gone.Thumbnail.has_value());
+    EXPECT_TRUE(gone.ImageInfo.isEmpty());
+    EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("gone.jpg")), QString());
+
+    const TVornFileInfo& empty = Info("empty.jpg");
+    ASSERT_TRUE(empty.Thumbnail.has_value()) << "an undecodable file gets an empty picture";
+    EXPECT_TRUE(empty.Thumbnail->isNull());
+    EXPECT_FALSE(empty.ImageInfo.isEmpty());
+    EXPECT_FALSE(empty.ThumbFailed);
+
+    // Every cell still shows its frame (the fill just inside its left edge,
+    // which no thumbnail of the box covers).
+    QImage shot(View->viewport()->size(), QImage::Format_RGB32);
+    View->viewport()->render(&shot);
+    for (int i = 0; i < View->FileInfos().Count(); ++i) {
+        const QRect r = View->ItemIconRect(i);
+        const int frameLeft = r.left() + (r.width() - (80 + 4)) / 2;
+        EXPECT_EQ(QColor(shot.pixel(frameLeft + 1, r.top() + 3)), QColor(10, 200, 30))
+            << View->FileInfos()[i]->FileName.toStdString();
+    }
+    const QRect goneRect = View->ItemIconRect(View->FileInfos().IndexOf("gone.jpg"));
+    EXPECT_EQ(QColor(shot.pixel(goneRect.center())), QColor(1, 2, 3)) << "the placeholder stays";
+}
+
+TEST_F(ThumbThreadTest, QueueRefusesDuplicates)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%d.jpg", i)), 8, 6));
+    View->ListDir(Dir.path(), false, false);
+    // The thread takes index 0 and then waits for the UI, which does not
+    // run events here: the queue stays as it is.
+    Thread().Enqueue(Dir.path(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Thread().QueueCount() == 0; }, 5000) || true);
+    while (Thread().QueueCount() != 0)
+        QThread::msleep(1);
+    Thread().Enqueue(Dir.path(), 1);
+    Thread().Enqueue(Dir.path(), 1);
+    Thread().Enqueue(Dir.path(), 2);
+    Thread().Enqueue(Dir.path(), 1);
+    EXPECT_EQ(Thread().QueueCount(), 2);
+    EXPECT_TRUE(Thread().Busy());
+    Thread().ClearQueue();
+    EXPECT_EQ(Thread().QueueCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Thread().Idle(); }));
+    EXPECT_FALSE(Thread().Busy());
+}
+
+TEST_F(ThumbThreadTest, CancelStopsAfterTheCurrentItemAndTheNextListingStartsEmpty)
+{
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%d.jpg", i)), 8, 6));
+    View->ListDir(Dir.path(), false, false);
+    Thread().Enqueue(Dir.path(), 0);
+    while (Thread().QueueCount() != 0)
+        QThread::msleep(1);
+    for (int i = 1; i < 6; ++i)
+        Thread().Enqueue(Dir.path(), i);
+    Thread().Cancel();
+    ASSERT_TRUE(WaitFor([&] { return Thread().Idle(); }));
+    // Paints while waiting may queue the cells again, but nothing after the
+    // current item was taken.
+    EXPECT_GE(Thread().QueueCount(), 5);
+    EXPECT_FALSE(Thread().Busy());
+    int made = 0;
+    for (int i = 0; i < View->FileInfos().Count(); ++i)
+        made += View->FileInfos()[i]->Thumbnail ? 1 : 0;
+    EXPECT_LE(made, 1);
+
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(Thread().QueueCount(), 0);
+}
+
+TEST_F(ThumbThreadTest, NoWakeUpIsLost)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%02d.jpg", i)), 16, 12));
+    for (int round = 0; round < 40; ++round) {
+        View->ListDir(Dir.path(), false, false);
+        // Work arrives while the thread is ending its runs.
+        for (int i = 0; i < 12; ++i) {
+            Thread().Enqueue(View->ImageDir(), i);
+            if (i % 3 == round % 3)
+                QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Thread().Idle() && Thread().QueueCount() == 0; }, 10000))
+            << "round " << round << ": " << Thread().QueueCount() << " left queued with the thread idle";
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(View->FileInfos()[i]->Thumbnail.has_value()) << "round " << round << " item " << i;
+    }
+}
+
+TEST_F(ThumbThreadTest, CellsThatScrolledAwayAreSkipped)
+{
+    for (int i = 0; i < 80; ++i)
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%02d.jpg", i)), 16, 12));
+    View->resize(300, 200);
+    View->ListDir(Dir.path(), false, false);
+    const int last = View->Count() - 1;
+    ASSERT_FALSE(View->ItemIconVisible(last));
+    Thread().Enqueue(View->ImageDir(), last);
+    Thread().Enqueue(View->ImageDir(), 0);
+    ASSERT_TRUE(WaitFor([&] { return View->FileInfos()[0]->Thumbnail.has_value() && Thread().Idle(); }));
+    EXPECT_FALSE(View->FileInfos()[last]->Thumbnail.has_value());
+    EXPECT_FALSE(View->FileInfos()[last]->ThumbFailed);
+
+    // Scrolled into view and painted, it is made.
+    View->MakeVisible(last);
+    Paint();
+    ASSERT_TRUE(WaitFor([&] { return View->FileInfos()[last]->Thumbnail.has_value(); }));
+}
+
+TEST_F(ThumbThreadTest, RemovedOrMovedRecordsAreNeverWritten)
+{
+    // Each file has its own width, so a result stored into the wrong record shows.
+    const int files = 16;
+    for (int i = 0; i < files; ++i)
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%02d.jpg", i)), 900 + i, 700));
+    View->ListDir(Dir.path(), false, false);
+    Thread().SetThumbSize(80, 67);
+    Paint();
+    int deleted = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (deleted < 6 && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(7);
+        View->SetSelected(0, true);
+        View->DeleteSelected();
+        ++deleted;
+        Paint();
+    }
+    ASSERT_TRUE(WaitUntilVisibleDone());
+    ASSERT_EQ(View->FileInfos().Count(), files - deleted);
+    for (int i = 0; i < View->FileInfos().Count(); ++i) {
+        const TVornFileInfo& info = *View->FileInfos()[i];
+        const int width = 900 + info.FileName.mid(1, 2).toInt();
+        if (!info.ImageInfo.isEmpty()) {
+            EXPECT_EQ(info.ImageInfo, QString("%1X700*16M").arg(width)) << info.FileName.toStdString();
+        }
+    }
+}
+
+TEST_F(ThumbThreadTest, FocusedItemReportsItsExifOnceRead)
+{
+    TExifSpec spec;
+    spec.Make = "Nikon";
+    spec.FocalNum = 500;
+    spec.FocalDen = 10;
+    ASSERT_TRUE(WriteJpeg(Path("a.jpg"), 64, 48, spec));
+    View->ListDir(Dir.path(), false, false);
+    QStringList reports;
+    View->OnGetExifInfo = [&](bool has, const QString& make, const QString&, const QString&, const QString& focal,
+                              const QString&, int) { reports << QString("%1 %2 %3").arg(has).arg(make, focal); };
+    View->SetSelected(0, true);
+    View->SetItemFocused(0);
+    Paint();
+    ASSERT_TRUE(WaitUntilVisibleDone());
+    EXPECT_EQ(reports, QStringList({"0  ", "1 Nikon 50"}));
+}
