@@ -135,21 +135,27 @@ MIREL_VECTOR_CLONES void Darken2Rows(const TBitmap& source, TBitmap& dest, unsig
 
 // ---- ChangeSaturation -----------------------------------------------------
 
-// For 0 <= S <= 65535 the amount (i S) shr 8 fits its 16-bit entry, so the
-// tables are the formulas A(i) = (i S) >> 8 and grey(m) = m - A(m) with
-// m = (R + G + B) div 3.
-MIREL_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest, int s)
+// For 0 <= S <= 1023 the amount (i S) shr 8 fits its 16-bit entry and the
+// tables are the formulas A(i) = (i S) >> 8, the high half of (i << 8) * S,
+// and grey(m) = m - A(m) with m = (R + G + B) div 3; every value stays
+// within 16 signed bits. The grey of each pixel is worked out for the row
+// first, then the channels.
+MIREL_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest, std::uint16_t s, std::int16_t* greys)
 {
-    ForEachPixelRow(source, dest, [s](const std::uint8_t* p, std::uint8_t* q, int w) {
+    const auto amount = [s](unsigned v) {
+        return static_cast<std::int16_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(v << 8)) * s) >> 16);
+    };
+    ForEachPixelRow(source, dest, [&](const std::uint8_t* p, std::uint8_t* q, int w) {
         for (int x = 0; x < w; ++x) {
-            const int b = p[3 * x];
-            const int g = p[3 * x + 1];
-            const int r = p[3 * x + 2];
-            const int m = (b + g + r) / 3;
-            const int grey = m - ((m * s) >> 8);
-            q[3 * x] = static_cast<std::uint8_t>(ClampByte(grey + ((b * s) >> 8)));
-            q[3 * x + 1] = static_cast<std::uint8_t>(ClampByte(grey + ((g * s) >> 8)));
-            q[3 * x + 2] = static_cast<std::uint8_t>(ClampByte(grey + ((r * s) >> 8)));
+            const unsigned m = static_cast<std::uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3u;
+            greys[x] = static_cast<std::int16_t>(static_cast<std::int16_t>(m) - amount(m));
+        }
+        for (int x = 0; x < w; ++x) {
+            const std::int16_t grey = greys[x];
+            for (int c = 0; c < 3; ++c) {
+                const std::int16_t v = static_cast<std::int16_t>(grey + amount(p[3 * x + c]));
+                q[3 * x + c] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
         }
     });
 }
@@ -277,10 +283,12 @@ void ChangeSaturation(const TBitmap& Source, TBitmap& Dest, int S)
 {
     if (!DestFits(Source, Dest) || Source.Empty())
         return;
-    if (S >= 0 && S <= 65535)
-        SaturateRows(Source, Dest, S);
-    else
+    if (S >= 0 && S <= 1023) {
+        std::vector<std::int16_t> greys(static_cast<std::size_t>(Source.Width()));
+        SaturateRows(Source, Dest, static_cast<std::uint16_t>(S), greys.data());
+    } else {
         SaturateByTables(Source, Dest, S);
+    }
 }
 
 void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)

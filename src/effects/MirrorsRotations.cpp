@@ -13,14 +13,18 @@ using PixelLoops::RowBytes;
 
 namespace {
 
-// Dest pixel j = Source pixel W - 1 - j; the two rows do not overlap.
+// Dest pixel j = Source pixel W - 1 - j; the two rows do not overlap. The
+// bytes are reversed first (the pixels then come out red, green, blue) and
+// the outer byte pair of each pixel swapped back; both loops vectorise.
 MIREL_VECTOR_CLONES void ReversePixels(const std::uint8_t* source, std::uint8_t* dest, int width)
 {
-    const std::uint8_t* s = source + 3 * static_cast<std::size_t>(width - 1);
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < n; ++i)
+        dest[i] = source[n - 1 - i];
     for (int j = 0; j < width; ++j) {
-        dest[3 * j] = s[-3 * j];
-        dest[3 * j + 1] = s[-3 * j + 1];
-        dest[3 * j + 2] = s[-3 * j + 2];
+        const std::uint8_t first = dest[3 * j];
+        dest[3 * j] = dest[3 * j + 2];
+        dest[3 * j + 2] = first;
     }
 }
 

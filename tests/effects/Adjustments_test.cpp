@@ -190,7 +190,7 @@ TEST(ChangeSaturation, GreyAtZeroRedKeptAt511)
 TEST(ChangeSaturation, MatchesTheTablesAsWritten)
 {
     const TBitmap noise = NoiseBitmap(67, 29, 12);
-    for (int s : {0, 1, 100, 255, 256, 257, 400, 511, 65535, 70000, -5, -300}) {
+    for (int s : {0, 1, 100, 255, 256, 257, 400, 511, 1023, 1024, 65535, 70000, -5, -300}) {
         TBitmap out(noise.Width(), noise.Height());
         ChangeSaturation(noise, out, s);
         EXPECT_SAME_BITMAP(out, LiteralSaturation(noise, s)) << s;
