@@ -287,8 +287,12 @@ void TVornDirFileTree::DropChildren(QTreeWidgetItem* node)
 void TVornDirFileTree::SelectNode(QTreeWidgetItem* node)
 {
     setCurrentItem(node);
-    if (node)
+    if (node) {
+        // Opening the ancestors to show the node is not the user expanding them.
+        ++FLoading;
         scrollToItem(node);
+        --FLoading;
+    }
 }
 
 void TVornDirFileTree::MakeCurrent(QTreeWidgetItem* node)

@@ -15,16 +15,18 @@ struct TAnswer {
     TVolumeDetails Details; // written by the worker before Done is set
 };
 
+// Never destroyed: a worker stuck on a dead mount may still come back to
+// them while the process exits.
 std::mutex& PendingLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::multiset<QString>& PendingRoots()
 {
-    static std::multiset<QString> roots;
-    return roots;
+    static std::multiset<QString>* roots = new std::multiset<QString>;
+    return *roots;
 }
 
 } // namespace
