@@ -1,6 +1,7 @@
 #include "app/ActionList.h"
 
 #include <QAction>
+#include <QWidget>
 
 QAction* CreateAction(QObject* owner, const TActionSpec& spec)
 {
@@ -14,5 +15,8 @@ QAction* CreateAction(QObject* owner, const TActionSpec& spec)
     action->setShortcutContext(Qt::WindowShortcut);
     action->setCheckable(spec.AutoCheck);
     action->setChecked(spec.Checked);
+    // Shortcuts work even for commands that no visible menu holds.
+    if (auto* widget = qobject_cast<QWidget*>(owner))
+        widget->addAction(action);
     return action;
 }

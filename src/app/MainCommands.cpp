@@ -50,8 +50,28 @@ TMainCommands::TMainCommands(QMainWindow* window)
     actShowPicTip = CreateAction(window, {"actShowPicTip", "View", "Show P&icture Detail",
                                           "Show picture detail in thumbnail list", {}, true, true});
     actAbout = CreateAction(window, {"actAbout", "Help", "&About...", "", {}, false, false});
+    actAutoBrowse = CreateAction(
+        window, {"actAutoBrowse", "File", "Auto B&rowse", "Auto Browse pictures", {QKeySequence(Qt::CTRL | Qt::Key_B)}, true, false});
+    actLastPicture =
+        CreateAction(window, {"actLastPicture", "File", "&Last Picture", "Show last picture", {QKeySequence(Qt::Key_F4)}});
+    actNextPicture =
+        CreateAction(window, {"actNextPicture", "File", "&Next Picture", "Show next picture", {QKeySequence(Qt::Key_F5)}});
+    actSetAutoBrowse =
+        CreateAction(window, {"actSetAutoBrowse", "View", "Auto &Browse Settings...", "Set auto browse options", {}});
+    actRevert = CreateAction(window, {"actRevert", "Effect", "&Undo", "Revert picture", {QKeySequence(Qt::CTRL | Qt::Key_Z)}});
+    actLevorotation90 = CreateAction(window, {"actLevorotation90", "Adjust", "&Levorotation 90 Degrees",
+                                              "Rotation to the left (counter clockwise direction) 90 degrees",
+                                              {QKeySequence(Qt::CTRL | Qt::Key_Left)}});
+    actDextrorotation90 = CreateAction(window, {"actDextrorotation90", "Adjust", "&Dextrorotation 90 Degrees",
+                                                "Rotation to the right (clockwise direction) 90 degrees",
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Right)}});
+    actRotate180 = CreateAction(window, {"actRotate180", "Adjust", "R&atate 180 Degrees", "",
+                                         {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_Up)}});
 
     miFile = addMenu(window, "miFile", "&File");
+    addActions(miFile, {actAutoBrowse});
+    addSeparator(miFile);
+    addActions(miFile, {actLastPicture, actNextPicture});
     addSeparator(miFile);
     for (int i = 0; i < 16; ++i) {
         QAction* item = miFile->addAction(QString());
@@ -65,7 +85,17 @@ TMainCommands::TMainCommands(QMainWindow* window)
     miExit->setObjectName(QStringLiteral("miExit"));
     miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
+    miEffect = addMenu(window, "miEffect", "&Effects");
+    addActions(miEffect, {actRevert});
+
+    miAdjust = addMenu(window, "miAdjust", "Ad&just");
+    addActions(miAdjust, {actRevert});
+    addSeparator(miAdjust);
+    addActions(miAdjust, {actLevorotation90, actDextrorotation90, actRotate180});
+
     miView = addMenu(window, "miView", "&View");
+    addActions(miView, {actSetAutoBrowse});
+    addSeparator(miView);
     addActions(miView, {actSearchSubDir, actSearchHiddenDir, actShowRecentMenu});
     addSeparator(miView);
     addActions(miView, {actStatusBar});
@@ -80,4 +110,19 @@ TMainCommands::TMainCommands(QMainWindow* window)
     pmDirTree = new QMenu(window);
     pmDirTree->setObjectName(QStringLiteral("pmDirTree"));
     addActions(pmDirTree, {actSearchSubDir, actSearchHiddenDir});
+
+    pmPreview = new QMenu(window);
+    pmPreview->setObjectName(QStringLiteral("pmPreview"));
+    addActions(pmPreview, {actAutoBrowse});
+    addSeparator(pmPreview);
+    addActions(pmPreview, {actShowPicTip});
+
+    pmGraphic = new QMenu(window);
+    pmGraphic->setObjectName(QStringLiteral("pmGraphic"));
+    addActions(pmGraphic, {actRevert});
+    pmiExtraProcess = pmGraphic->addMenu(QStringLiteral("&Extra Process"));
+    pmiExtraProcess->setObjectName(QStringLiteral("pmiExtraProcess"));
+    pmiExtraProcess->menuAction()->setVisible(false);
+    addSeparator(pmGraphic);
+    addActions(pmGraphic, {actLevorotation90, actDextrorotation90, actRotate180});
 }

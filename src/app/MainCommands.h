@@ -15,11 +15,23 @@ public:
 
     // File
     QMenu* miFile = nullptr;
+    QAction* actAutoBrowse = nullptr;
+    QAction* actLastPicture = nullptr;
+    QAction* actNextPicture = nullptr;
     std::array<QAction*, 16> miRecent{};
     QAction* miExit = nullptr;
 
+    // Effects and adjustments of the shown picture
+    QMenu* miEffect = nullptr;
+    QMenu* miAdjust = nullptr;
+    QAction* actRevert = nullptr;
+    QAction* actLevorotation90 = nullptr;
+    QAction* actDextrorotation90 = nullptr;
+    QAction* actRotate180 = nullptr;
+
     // View options
     QMenu* miView = nullptr;
+    QAction* actSetAutoBrowse = nullptr;
     QAction* actSearchSubDir = nullptr;
     QAction* actSearchHiddenDir = nullptr;
     QAction* actShowRecentMenu = nullptr;
@@ -34,8 +46,12 @@ public:
     QMenu* miHelp = nullptr;
     QAction* actAbout = nullptr;
 
-    // Folder tree popup
+    // Popup menus: folder tree, thumbnail list, picture (with the GIF
+    // sub-menu shown only while an animation plays).
     QMenu* pmDirTree = nullptr;
+    QMenu* pmPreview = nullptr;
+    QMenu* pmGraphic = nullptr;
+    QMenu* pmiExtraProcess = nullptr;
 
 private:
     QMenu* addMenu(QMainWindow* window, const char* name, const char* title);

@@ -29,7 +29,7 @@ int TProgram::Run(int argc, char** argv)
         return 0;
     }
 
-    auto window = std::make_unique<TfMain>(true);
+    auto window = std::make_unique<TfMain>(true, commandLine.SettingsFile, commandLine.Paths);
     window->show();
 
     std::unique_ptr<TScreenshotTaker> screenshot;

@@ -1,48 +1,144 @@
 #include "app/fMain.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+#include <QAction>
 #include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QUrl>
 
+#include "app/InitThread.h"
+#include "app/IniFile.h"
+#include "app/MainCommands.h"
+#include "app/MessageBox.h"
+#include "app/MinimizeName.h"
 #include "app/PaintBox.h"
+#include "app/PictureNavigator.h"
+#include "app/PictureView.h"
 #include "app/ScrollBox.h"
+#include "app/Settings.h"
 #include "app/StatusBar.h"
-#include "effects/Color.h"
+#include "app/dialogs/frmAbout.h"
+#include "browse/VornDirFileTexts.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbThread.h"
+#include "browse/VornThumbView.h"
+#include "imaging/ResampleBilinear.h"
+#include "shell/ExtractionFolder.h"
+#include "support/VornTranslator.h"
 
 namespace {
 
-constexpr int kTreeWidth = 161;
-constexpr int kListWidth = 250;
+constexpr int kImageListWidth = 67;
+constexpr int kImageListHeight = 80;
+constexpr int kMinListWidth = 118;
+// Longest dropped name taken, as the longest path the system opens.
+constexpr int kMaxDroppedName = 4096;
 
-QWidget* makeArea(const QString& name, QWidget* parent)
+QString withSlash(const QString& path)
 {
-    auto* area = new QWidget(parent);
-    area->setObjectName(name);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return area;
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
+
+QString withoutSlash(const QString& path)
+{
+    return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+QString executableFolder()
+{
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+// The default thumbnail picture put on a bitmap of the image list's size:
+// centred when it fits, else scaled down bilinearly, on a background of its
+// top-left colour, which becomes the transparent colour.
+QPixmap makeDefaultThumbnail()
+{
+    const QImage resource(QStringLiteral(":/VornBmpData/VORNTHUMVIEWDEFICON"));
+    TBitmap picture = TBitmap::FromQImage(resource);
+    if (picture.Empty())
+        picture = TBitmap(1, 1);
+    TBitmap cell(kImageListWidth, kImageListHeight);
+    const int w = picture.Width();
+    const int h = picture.Height();
+    TBitmap placed;
+    if (w == kImageListWidth && h == kImageListHeight) {
+        cell = picture;
+    } else if (w <= kImageListWidth && h <= kImageListHeight) {
+        placed = picture;
+    } else {
+        const double factor = std::min(double(kImageListHeight) / h, double(kImageListWidth) / w);
+        placed.SetSize(static_cast<int>(std::nearbyint(w * factor)), static_cast<int>(std::nearbyint(h * factor)));
+        ResampleBilinear(placed, picture);
+    }
+    if (!placed.Empty()) {
+        const std::uint8_t* corner = placed.Scanline(0);
+        cell.Fill(corner[2], corner[1], corner[0]);
+        const int left = (kImageListWidth - placed.Width()) / 2;
+        const int top = (kImageListHeight - placed.Height()) / 2;
+        for (int y = 0; y < placed.Height(); ++y)
+            std::copy_n(placed.Scanline(y), 3 * placed.Width(), cell.Scanline(top + y) + 3 * left);
+    }
+    const QImage image = cell.AsQImage().copy();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskOutColor)));
+    return pixmap;
+}
+
+class TLoadError : public std::runtime_error {
+public:
+    explicit TLoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 } // namespace
 
-TfMain::TfMain(bool hasOwner, QWidget* parent)
-    : QMainWindow(parent), FHasOwner(hasOwner)
+TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& startArguments, QWidget* parent)
+    : QMainWindow(parent), FHasOwner(hasOwner), FSettingsFile(settingsFile), FStartArguments(startArguments)
 {
+    Q_INIT_RESOURCE(app);
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Mirel"));
     setGeometry(192, 104, 696, 480);
+
+    Commands = new TMainCommands(this);
+    FPictureView = std::make_unique<TPictureView>(*this);
+    FNavigator = std::make_unique<TPictureNavigator>(*this);
+    tmGifShow = new QTimer(this);
+    tmGifShow->setObjectName(QStringLiteral("tmGifShow"));
+    tmAutoBrowse = new QTimer(this);
+    tmAutoBrowse->setObjectName(QStringLiteral("tmAutoBrowse"));
+    tmAutoBrowse->setInterval(3000);
 
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setChildrenCollapsible(false);
     Splitter->setHandleWidth(3);
 
-    TreeArea = makeArea(QStringLiteral("TreeArea"), Splitter);
-    TreeArea->setMinimumWidth(1);
+    VornDirFileTree1 = new TVornDirFileTree(Splitter);
+    VornDirFileTree1->setObjectName(QStringLiteral("VornDirFileTree1"));
+    VornDirFileTree1->setMinimumWidth(1);
+    VornDirFileTree1->setToolTip(QStringLiteral("目录树"));
+    VornDirFileTree1->PopupMenu = Commands->pmDirTree;
+    VornDirFileTree1->SetRootName(QStringLiteral("我的电脑"));
+    VornDirFileTree1->SetFileTypes(QStringLiteral("*.*"));
+    VornDirFileTree1->SetOptions(vdfFindHidden);
+    VornDirFileTree1->SetUnZipDir(QStringLiteral("./"));
+    VornDirFileTree1->SetZipperPath(QStringLiteral("."));
 
     ScrollBox1 = new TScrollBox(Splitter);
     lbErrMsg = ScrollBox1->ErrorLabel();
@@ -50,20 +146,15 @@ TfMain::TfMain(bool hasOwner, QWidget* parent)
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     ScrollBox1->setWidget(PaintBox1);
     PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
-
-    ThumbArea = makeArea(QStringLiteral("ThumbArea"), Splitter);
-
-    Splitter->addWidget(TreeArea);
-    Splitter->addWidget(ScrollBox1);
-    Splitter->addWidget(ThumbArea);
-    Splitter->setStretchFactor(0, 0);
-    Splitter->setStretchFactor(1, 1);
-    Splitter->setStretchFactor(2, 0);
-    splLeft = Splitter->handle(1);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splRight = Splitter->handle(2);
-    splRight->setObjectName(QStringLiteral("splRight"));
-    setCentralWidget(Splitter);
+    PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PaintBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Commands->pmGraphic->popup(PaintBox1->mapToGlobal(pos)); });
+    PaintBox1->OnMouseDown = [this](QMouseEvent* e) { FPictureView->PaintBox1MouseDown(e); };
+    PaintBox1->OnMouseMove = [this](QMouseEvent* e) { FPictureView->PaintBox1MouseMove(e); };
+    PaintBox1->OnMouseUp = [this](QMouseEvent* e) { FPictureView->PaintBox1MouseUp(e); };
+    ScrollBox1->setAlignment(Qt::AlignCenter);
+    ScrollBox1->OnResize = [this] { FPictureView->ScrollBox1Resize(); };
+    ScrollBox1->OnMouseWheel = [this](QWheelEvent* e) { return FPictureView->ScrollBox1MouseWheel(e); };
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->AddPanel(360, Qt::AlignLeft);
@@ -71,30 +162,468 @@ TfMain::TfMain(bool hasOwner, QWidget* parent)
     StatusBar1->AddPanel(66, Qt::AlignHCenter);
     StatusBar1->AddPanel(50, Qt::AlignLeft, true);
     setStatusBar(StatusBar1);
+    setCentralWidget(Splitter);
 
     FormCreate();
 }
 
-TfMain::~TfMain() = default;
+TfMain::~TfMain()
+{
+    FormDestroy();
+}
 
 void TfMain::FormCreate()
 {
     PaintBox1->resize(0, 0);
+
+    ThumbView = new TVornThumbView(Splitter);
+    ThumbView->setObjectName(QStringLiteral("ThumbView"));
+    ThumbView->SetThumbColor(clBtnFace);
+    ThumbView->SetLargeImages(QSize(kImageListWidth, kImageListHeight), makeDefaultThumbnail());
+    ThumbView->OnFindDir = [this](const QString& dir) { ThumbViewFindDir(dir); };
+    ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
+    ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
+        FPictureView->ThumbViewSelectItem(item, selected);
+    };
+    ThumbView->OnGetExifInfo = [this](bool hasExif, const QString& make, const QString& model, const QString& exposure,
+                                      const QString& focal, const QString& date, int orientation) {
+        FPictureView->ThumbViewGetExifInfo(hasExif, make, model, exposure, focal, date, orientation);
+    };
+    ThumbView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ThumbView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Commands->pmPreview->popup(ThumbView->viewport()->mapToGlobal(pos)); });
+    Splitter->addWidget(VornDirFileTree1);
+    Splitter->addWidget(ScrollBox1);
+    Splitter->addWidget(ThumbView);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setStretchFactor(2, 0);
+    splLeft = Splitter->handle(1);
+    splLeft->setObjectName(QStringLiteral("splLeft"));
+    splRight = Splitter->handle(2);
+    splRight->setObjectName(QStringLiteral("splRight"));
+    Splitter->setSizes({161, width() - 161 - FListWidth, FListWidth});
+
     FOrgCaption = windowTitle();
     QApplication::setApplicationDisplayName(FOrgCaption);
+
+    FRecentItems.InitRecentItems(Commands->miRecent);
+    FImageExts = TSettings::DefaultImageExts();
     FDispBitmap.SetPixelFormat(pf24bit);
     FWorkBitmap.SetPixelFormat(pf24bit);
-    Splitter->setSizes({kTreeWidth, width() - kTreeWidth - kListWidth, kListWidth});
+    ConnectCommands();
+
+    if (FHasOwner)
+        LoadSettings();
+    ThumbView->SetImageExts(FImageExts);
+
+    FTempDir = PrepareExtractionFolder(QDir::tempPath());
+    VornDirFileTree1->OnChange = nullptr;
+    VornDirFileTree1->SetUnZipDir(FTempDir);
+    VornDirFileTree1->SetZipperPath(executableFolder());
+    QString order = FZipperNameOrders;
+    VornDirFileTree1->SetZipperOrder(order.replace(QLatin1Char(','), QLatin1Char('\n')));
+
+    setAcceptDrops(true);
+    if (FHasOwner)
+        actQuickShowExecute();
+    else
+        VornDirFileTree1->OnChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
+}
+
+void TfMain::ConnectCommands()
+{
+    TMainCommands& c = *Commands;
+    connect(c.actSearchHiddenDir, &QAction::triggered, this, [this] { actSearchHiddenDirExecute(); });
+    connect(c.actShowRecentMenu, &QAction::triggered, this, [this] { actShowRecentMenuExecute(); });
+    connect(c.actStatusBar, &QAction::triggered, this, [this] { actStatusBarExecute(); });
+    connect(c.actQuickShow, &QAction::triggered, this, [this] { actQuickShowExecute(); });
+    connect(c.actDebugMode, &QAction::triggered, this, [this] { actDebugModeExecute(); });
+    connect(c.actShowPicTip, &QAction::triggered, this, [this] { actShowPicTipExecute(); });
+    connect(c.actAbout, &QAction::triggered, this, [this] { actAboutExecute(); });
+    connect(c.miExit, &QAction::triggered, this, &QWidget::close);
+    connect(c.actFitView, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
+    connect(c.actRevert, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
+    const auto rotation = [this](TEffectTransform transform, int delta) {
+        if (FDispBitmap.Empty())
+            return;
+        FPictureView->ApplyToPicture(transform, nullptr, false);
+        FPictureView->UpdateRotateMark(FCurFilePath, delta);
+    };
+    connect(c.actLevorotation90, &QAction::triggered, this, [=] { rotation(Levorotation90Transform, 270); });
+    connect(c.actDextrorotation90, &QAction::triggered, this, [=] { rotation(Dextrorotation90Transform, 90); });
+    connect(c.actRotate180, &QAction::triggered, this, [=] { rotation(Rotate180Transform, 180); });
+    connect(c.actLastPicture, &QAction::triggered, this, [this] { FNavigator->actLastPictureExecute(); });
+    connect(c.actNextPicture, &QAction::triggered, this, [this] { FNavigator->actNextPictureExecute(); });
+    connect(c.actAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actAutoBrowseExecute(); });
+    connect(c.actSetAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actSetAutoBrowseExecute(); });
+    connect(tmAutoBrowse, &QTimer::timeout, this, [this] { FNavigator->tmAutoBrowseTimer(); });
+    for (int i = 0; i < TRecentFolders::Count; ++i)
+        connect(c.miRecent[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { miRecentClick(i); });
+}
+
+void TfMain::LoadSettings()
+{
+    const TIniFile ini(TSettings::FilePath(FSettingsFile));
+    TSettings s;
+    s.LoadFrom(ini);
+    TMainCommands& c = *Commands;
+
+    setGeometry(s.Left, s.Top, s.Width, s.Height);
+    FMaximized = s.Maximized;
+
+    FZipperNameOrders = s.ZipperNameOrders;
+    FInitPath = s.InitPath;
+    FLastPicDir = s.LastPicDir;
+
+    QPalette treePalette = VornDirFileTree1->palette();
+    treePalette.setColor(QPalette::Base, ToQColor(s.TreeColor));
+    VornDirFileTree1->setPalette(treePalette);
+    VornDirFileTree1->setProperty("Color", s.TreeColor);
+    QList<int> sizes = Splitter->sizes();
+    sizes[0] = s.TreeWidth;
+    Splitter->setSizes(sizes);
+    FTreeHScrollPos = s.TreeHScrollPos;
+    FListWidth = s.ListWidth;
+
+    c.actSearchSubDir->setChecked(s.SearchSubDir);
+    c.actSearchHiddenDir->setChecked(s.SearchHiddenDir);
+    actSearchHiddenDirExecute();
+    c.actShowRecentMenu->setChecked(s.ShowRecentMenu);
+    FRecentItems.SetEnabled(s.ShowRecentMenu);
+    c.actStatusBar->setChecked(s.StatusBar);
+    StatusBar1->setVisible(s.StatusBar);
+    c.actQuickShow->setChecked(s.QuickShow);
+    c.actFitView->setChecked(s.FitView);
+    c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
+    c.actShowPicTip->setChecked(s.ShowPicTip);
+    actShowPicTipExecute();
+    FCurFileName = s.LastSelectImage;
+
+    for (int n = 0; n < TRecentFolders::Count; ++n) {
+        const QString& path = s.Recent[static_cast<std::size_t>(n)];
+        if (path.isEmpty())
+            break;
+        FRecentItems.SetRecentItem(n, path);
+    }
+
+    FImageExts = s.ImageExts;
+    FMergeColor = s.MergeColor;
+    FCoverColor = s.CoverColor;
+    FCoverPercent = s.CoverPercent;
+    FScaleAdj = s.ScaleAdj;
+    FLightX = s.LightX;
+    FLightY = s.LightY;
+    FLightM = s.LightM;
+    FLightN = s.LightN;
+    FCycleBrowse = s.CycleBrowse;
+}
+
+void TfMain::SaveSettings()
+{
+    const QString path = TSettings::FilePath(FSettingsFile);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TIniFile ini(path);
+    TSettings s;
+    // Keys that are read but never written keep what the file has.
+    s.LoadFrom(ini);
+    TMainCommands& c = *Commands;
+
+    FTreeHScrollPos = VornDirFileTree1->horizontalScrollBar()->value();
+    s.Maximized = isMaximized();
+    s.Left = geometry().x();
+    s.Top = geometry().y();
+    s.Height = geometry().height();
+    s.Width = geometry().width();
+    for (int n = 0; n < TRecentFolders::Count; ++n)
+        s.Recent[static_cast<std::size_t>(n)] = FRecentItems.PathOf(n);
+    s.InitPath = VornDirFileTree1->GetSelectedPath();
+    s.LastPicDir = FLastPicDir;
+    s.TreeColor = VornDirFileTree1->property("Color").isValid() ? VornDirFileTree1->property("Color").toInt() : clWindow;
+    s.TreeWidth = VornDirFileTree1->width();
+    s.TreeHScrollPos = FTreeHScrollPos;
+    s.ListWidth = ThumbView->width();
+    s.SearchSubDir = c.actSearchSubDir->isChecked();
+    s.SearchHiddenDir = c.actSearchHiddenDir->isChecked();
+    s.ShowRecentMenu = c.actShowRecentMenu->isChecked();
+    s.StatusBar = c.actStatusBar->isChecked();
+    s.QuickShow = c.actQuickShow->isChecked();
+    s.FitView = c.actFitView->isChecked();
+    s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
+    s.ShowPicTip = c.actShowPicTip->isChecked();
+    const int selected = ThumbView->ItemIndex();
+    if (selected >= 0)
+        s.LastSelectImage = ThumbView->ItemCaption(selected);
+    else if (!FCurFileName.isEmpty() && ThumbView->FileInfos().IndexOf(FCurFileName) >= 0)
+        s.LastSelectImage = FCurFileName;
+    else
+        s.LastSelectImage.clear();
+    s.ImageExts = FImageExts;
+    s.MergeColor = FMergeColor;
+    s.CoverColor = FCoverColor;
+    s.CoverPercent = FCoverPercent;
+    s.LightX = FLightX;
+    s.LightY = FLightY;
+    s.LightM = FLightM;
+    s.LightN = FLightN;
+    s.CycleBrowse = FCycleBrowse;
+    s.SaveTo(ini);
+    ini.UpdateFile();
 }
 
 void TfMain::FormShow()
 {
-    Splitter->setSizes({kTreeWidth, Splitter->width() - kTreeWidth - kListWidth - 2 * Splitter->handleWidth(),
-                        kListWidth});
+    if (FMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    QList<int> sizes = Splitter->sizes();
+    const int total = sizes[0] + sizes[1] + sizes[2];
+    sizes[2] = std::max(kMinListWidth, FListWidth);
+    sizes[1] = std::max(1, total - sizes[0] - sizes[2]);
+    Splitter->setSizes(sizes);
 }
 
 void TfMain::FormPaint()
 {
+    if (!FHasOwner)
+        return;
+    FInitPending = true;
+    auto* thread = new TInitThread(this, [this] { DelayedInit(); }, [this] { InitThreadDone(); });
+    thread->start();
+}
+
+void TfMain::DelayedInit()
+{
+    const struct { QString* text; const char* key; } texts[] = {
+        {&rsDirFileHint, "rsDirFileHint"}, {&rsNoFloppyTip, "rsNoFloppyTip"}, {&rsNoRemoveTip, "rsNoRemoveTip"},
+        {&rsNoRemoteTip, "rsNoRemoteTip"}, {&rsNoCdromTip, "rsNoCdromTip"},   {&rsFloppyName, "rsFloppyName"},
+        {&rsRemoveName, "rsRemoveName"},   {&rsFixedName, "rsFixedName"},     {&rsRemoteName, "rsRemoteName"},
+        {&rsCdromName, "rsCdromName"},     {&rsRamDiskName, "rsRamDiskName"}, {&rsDriveNotFind, "rsDriveNotFind"},
+        {&rsRootName, "rsRootName"},
+    };
+    for (const auto& t : texts)
+        *t.text = TranslateKey(QString::fromLatin1(t.key), *t.text);
+
+    VornDirFileTree1->OnChange = nullptr;
+    const auto treeChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
+    try {
+        VornDirFileTree1->SetRootName(rsRootName);
+        VornDirFileTree1->setToolTip(rsDirFileHint);
+        if (!FStartArguments.isEmpty()) {
+            const QFileInfo info(FStartArguments.first());
+            const QString path = info.absoluteFilePath();
+            if (info.isFile()) {
+                OpenFolder(info.absolutePath());
+                FCurFileName = info.fileName();
+            } else if (!info.isDir()) {
+                throw TLoadError(TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), path));
+            } else {
+                OpenFolder(path);
+            }
+        } else {
+            VornDirFileTree1->SelectPath(FInitPath);
+            QString selected = VornDirFileTree1->GetSelectedPath();
+            if (selected != FInitPath) {
+                selected = selected.isEmpty() ? executableFolder() : withSlash(QFileInfo(selected).absoluteFilePath());
+                VornDirFileTree1->SelectPath(selected);
+            }
+            VornDirFileTree1->OnChange = treeChange;
+            ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                               Commands->actSearchSubDir->isChecked());
+        }
+    } catch (const std::exception& e) {
+        TMessageBox::Show(this, TranslateText(QStringLiteral("Load Error")) + QLatin1Char(':') + QString::fromStdString(e.what()),
+                          TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+    }
+    VornDirFileTree1->OnChange = treeChange;
+    if (FTreeHScrollPos > 0)
+        VornDirFileTree1->horizontalScrollBar()->setValue(FTreeHScrollPos);
+    ThumbView->setFocus();
+}
+
+void TfMain::InitThreadDone()
+{
+    LocateFile(FCurFileName);
+    FInitPending = false;
+}
+
+void TfMain::OpenFolder(const QString& path)
+{
+    AddRecentFolder(withSlash(path));
+    FSelectingFolder = true;
+    try {
+        VornDirFileTree1->SelectPath(withSlash(path));
+    } catch (...) {
+        FSelectingFolder = false;
+        throw;
+    }
+    FSelectingFolder = false;
+    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                       Commands->actSearchSubDir->isChecked());
+}
+
+void TfMain::LocateFile(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    ++FLocatesPending;
+    ThumbView->LocateItem(name, [this](const QString& file, int index) {
+        if (index >= 0)
+            FCurFileName = file;
+        --FLocatesPending;
+    });
+}
+
+void TfMain::AddRecentFolder(const QString& path)
+{
+    FRecentItems.AddRecentFolder(path);
+}
+
+void TfMain::VornDirFileTree1Change()
+{
+    if (FSelectingFolder)
+        return;
+    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                       Commands->actSearchSubDir->isChecked());
+}
+
+void TfMain::ThumbViewFindDir(const QString& imageDir)
+{
+    QLabel* panel = StatusBar1->Panel(0);
+    const QString text = imageDir.isEmpty() ? QString() : withoutSlash(imageDir);
+    panel->setText(MinimizeName(text, panel->fontMetrics(), std::max(0, panel->width() - 2)));
+    panel->repaint();
+}
+
+void TfMain::ThumbViewFindDirComplete(const QString& imageDir, int fileCount)
+{
+    StatusBar1->SetPanelText(2, QStringLiteral("%1 %2").arg(fileCount).arg(TranslateText(QStringLiteral("Pieces"))));
+    if (fileCount > 0)
+        AddRecentFolder(imageDir);
+}
+
+void TfMain::DropFiles(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (name.size() > kMaxDroppedName)
+            continue;
+        const QFileInfo info(name);
+        if (info.isFile()) {
+            OpenFolder(info.absolutePath());
+            LocateFile(info.fileName());
+            break;
+        }
+        if (info.isDir()) {
+            OpenFolder(info.absoluteFilePath());
+            break;
+        }
+    }
+    raise();
+    activateWindow();
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfMain::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    if (names.isEmpty())
+        return;
+    event->acceptProposedAction();
+    DropFiles(names);
+}
+
+void TfMain::actSearchHiddenDirExecute()
+{
+    TVornDirFileOptions options = VornDirFileTree1->Options();
+    options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
+    VornDirFileTree1->SetOptions(options);
+}
+
+void TfMain::actShowRecentMenuExecute()
+{
+    FRecentItems.SetEnabled(Commands->actShowRecentMenu->isChecked());
+}
+
+void TfMain::actStatusBarExecute()
+{
+    StatusBar1->setVisible(Commands->actStatusBar->isChecked());
+}
+
+void TfMain::actQuickShowExecute()
+{
+    StatusBar1->setToolTip(Commands->actQuickShow->isChecked() ? TranslateText(QStringLiteral("Quick Mode")) : QString());
+}
+
+void TfMain::actDebugModeExecute()
+{
+    if (!Commands->actDebugMode->isChecked())
+        setWindowTitle(FOrgCaption);
+}
+
+void TfMain::actShowPicTipExecute()
+{
+    const bool show = Commands->actShowPicTip->isChecked();
+    ThumbView->setProperty("ShowHint", show);
+    PaintBox1->setProperty("ShowHint", show);
+}
+
+void TfMain::actAboutExecute()
+{
+    TfrmAbout about(this);
+    ExecDialog(about);
+}
+
+void TfMain::miRecentClick(int index)
+{
+    const QString path = FRecentItems.PathOf(index);
+    if (!path.isEmpty())
+        OpenFolder(path);
+}
+
+void TfMain::StartGifAnimation(TGraphic&, const QString&)
+{
+    // The first frame is already on the picture's canvas; frames after it
+    // are drawn by tmGifShow while it runs.
+    StopGifAnimation();
+}
+
+void TfMain::StopGifAnimation()
+{
+    tmGifShow->stop();
+    Commands->pmiExtraProcess->menuAction()->setVisible(false);
+}
+
+void TfMain::ShowExtraProcessIfPlaying()
+{
+    if (tmGifShow->isActive())
+        Commands->pmiExtraProcess->menuAction()->setVisible(true);
+}
+
+TEffectParams TfMain::EffectParams() const
+{
+    TEffectParams params;
+    params.MergeColor = FMergeColor;
+    params.CoverColor = FCoverColor;
+    params.CoverPercent = FCoverPercent;
+    params.LightX = FLightX;
+    params.LightY = FLightY;
+    params.LightM = FLightM;
+    params.LightN = FLightN;
+    return params;
+}
+
+int TfMain::ExecDialog(QDialog& dialog)
+{
+    if (OnExecDialog)
+        return OnExecDialog(dialog);
+    return dialog.exec();
 }
 
 void TfMain::PaintBox1Paint(QPainter& canvas)
@@ -108,7 +637,31 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
 
 bool TfMain::StartupBusy() const
 {
-    return !FShown || !FPainted;
+    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0)
+        return true;
+    return ThumbView->ThumbThread() && ThumbView->ThumbThread()->Busy();
+}
+
+void TfMain::FormDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    VornDirFileTree1->OnChange = nullptr;
+    ThumbView->ClearLargeImages();
+    ThumbView->OnSelectItem = nullptr;
+    ThumbView->OnGetExifInfo = nullptr;
+    tmAutoBrowse->stop();
+    StopGifAnimation();
+    ThumbView->OnFindDir = nullptr;
+    ThumbView->OnFindDirComplete = nullptr;
+    if (FHasOwner) {
+        ThumbView->StopThreads();
+        try {
+            SaveSettings();
+        } catch (...) {
+        }
+    }
 }
 
 bool TfMain::event(QEvent* event)
@@ -137,4 +690,11 @@ void TfMain::paintEvent(QPaintEvent* event)
         FPainted = true;
         FormPaint();
     }
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    // Settings are saved while the window still has its final state.
+    FormDestroy();
+    QMainWindow::closeEvent(event);
 }

@@ -1,34 +1,74 @@
-// TfMain: the main window. Owns the folder-tree area (left), the picture area
-// (ScrollBox1 with PaintBox1 and lbErrMsg), the thumbnail area (right), the
-// status bar and the two working bitmaps. Lives on the UI thread.
+// TfMain: the main window. Owns the folder tree (left), the picture area
+// (ScrollBox1 with PaintBox1 and lbErrMsg), the thumbnail view (right), the
+// status bar, the commands, the two working bitmaps and the settings it loads
+// at creation and saves at destruction. Lives on the UI thread.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
+#include "app/RecentFolders.h"
 #include "effects/Bitmap.h"
+#include "effects/Color.h"
+#include "effects/EffectParams.h"
 
+class QDialog;
 class QLabel;
+class QTimer;
+class TGraphic;
+class TPictureNavigator;
+class TPictureView;
 class QSplitter;
 class QSplitterHandle;
+class TMainCommands;
 class TPaintBox;
 class TScrollBox;
 class TStatusBar;
+class TVornDirFileTree;
+class TVornThumbView;
 
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
-    // A window created with an owner loads and saves the settings and runs
-    // the delayed start-up; the program always creates it so.
-    explicit TfMain(bool hasOwner, QWidget* parent = nullptr);
+    // A window created with an owner loads and saves the settings (in
+    // SettingsFile, or the default place when empty) and runs the delayed
+    // start-up with StartArguments; the program always creates it so.
+    TfMain(bool hasOwner, const QString& settingsFile = QString(), const QStringList& startArguments = {},
+           QWidget* parent = nullptr);
     ~TfMain() override;
 
     // True while start-up work is still outstanding; a screenshot waits for it.
     bool StartupBusy() const;
 
+    void OpenFolder(const QString& path);
+    void LocateFile(const QString& name);
+    void AddRecentFolder(const QString& path);
+    // Opens the first existing file or folder of Names, as a drop does.
+    void DropFiles(const QStringList& names);
+
+    // GIF playback: the loads stop it first and start it for a GIF file; the
+    // "&Extra Process" sub-menu shows while an animation plays.
+    void StartGifAnimation(TGraphic& picture, const QString& path);
+    void StopGifAnimation();
+    void ShowExtraProcessIfPlaying();
+    // The effect parameters kept by the window.
+    TEffectParams EffectParams() const;
+    // Runs a modal dialog (tests answer it through OnExecDialog instead).
+    int ExecDialog(QDialog& dialog);
+    std::function<int(QDialog&)> OnExecDialog;
+
+    TPictureView& PictureView() { return *FPictureView; }
+    TPictureNavigator& Navigator() { return *FNavigator; }
+
     // Components, named as in the form.
-    QWidget* TreeArea = nullptr;
-    QWidget* ThumbArea = nullptr;
+    TVornDirFileTree* VornDirFileTree1 = nullptr;
+    TVornThumbView* ThumbView = nullptr;
     QSplitter* Splitter = nullptr;
     QSplitterHandle* splLeft = nullptr;
     QSplitterHandle* splRight = nullptr;
@@ -36,24 +76,84 @@ public:
     TPaintBox* PaintBox1 = nullptr;
     QLabel* lbErrMsg = nullptr;
     TStatusBar* StatusBar1 = nullptr;
+    TMainCommands* Commands = nullptr;
+    QTimer* tmGifShow = nullptr;
+    QTimer* tmAutoBrowse = nullptr;
 
     // Window state.
     bool FHasOwner = false;
+    bool FSelectingFolder = false;
+    bool FMaximized = false;
+    bool FScaleAdj = true;
+    bool FCycleBrowse = true;
     QString FOrgCaption;
+    QString FLastPicDir;
+    QString FCurFileName;
+    QString FCurFilePath;
+    QString FZipperNameOrders;
+    QString FInitPath;
+    QString FTempDir;
+    int FListWidth = 250;
+    int FTreeHScrollPos = 0;
+    QStringList FImageExts;
+    TColor FMergeColor = 8388608;
+    TColor FCoverColor = 8388608;
+    int FCoverPercent = 50;
+    int FLightX = 230, FLightY = 160, FLightM = 200, FLightN = 1;
+    TRecentFolders FRecentItems;
     TBitmap FDispBitmap;
     TBitmap FWorkBitmap;
+    bool FScaled = false;
+    bool FRotating = false;
+    int FRotation = 0;
+    int FOrientation = 0;
+    int FPicWidth = 0;
+    int FPicHeight = 0;
+    std::array<QString, 7> FOrientCaptions;
+    bool FDragging = false;
+    QPoint FDragPos;
 
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormPaint();
+    void FormDestroy();
+    void DelayedInit();
+    void InitThreadDone();
+    void LoadSettings();
+    void SaveSettings();
+    void ConnectCommands();
+    void AddDefaultThumbnail();
+
+    void VornDirFileTree1Change();
+    void ThumbViewFindDir(const QString& imageDir);
+    void ThumbViewFindDirComplete(const QString& imageDir, int fileCount);
     void PaintBox1Paint(QPainter& canvas);
 
+    void actSearchHiddenDirExecute();
+    void actShowRecentMenuExecute();
+    void actStatusBarExecute();
+    void actQuickShowExecute();
+    void actDebugModeExecute();
+    void actShowPicTipExecute();
+    void actAboutExecute();
+    void miRecentClick(int index);
+
+    std::unique_ptr<TPictureView> FPictureView;
+    std::unique_ptr<TPictureNavigator> FNavigator;
+    QString FSettingsFile;
+    QStringList FStartArguments;
     bool FShown = false;
     bool FPainted = false;
+    bool FInitPending = false;
+    int FLocatesPending = 0;
+    bool FDestroyed = false;
 };

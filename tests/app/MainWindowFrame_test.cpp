@@ -13,6 +13,8 @@
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
 
 TEST(MainWindowFrame, TitleGeometryAndComponents)
 {
@@ -20,7 +22,7 @@ TEST(MainWindowFrame, TitleGeometryAndComponents)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Mirel"));
     EXPECT_EQ(window.FOrgCaption, QStringLiteral("Mirel"));
     EXPECT_EQ(window.geometry(), QRect(192, 104, 696, 480));
-    for (const char* name : {"ScrollBox1", "PaintBox1", "lbErrMsg", "StatusBar1", "splLeft", "splRight", "TreeArea", "ThumbArea"})
+    for (const char* name : {"ScrollBox1", "PaintBox1", "lbErrMsg", "StatusBar1", "splLeft", "splRight", "VornDirFileTree1", "ThumbView"})
         EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(window.lbErrMsg->isVisible());
     EXPECT_EQ(window.PaintBox1->size(), QSize(0, 0));
@@ -55,11 +57,11 @@ TEST(MainWindowFrame, LayoutPutsPictureAreaBetweenTreeAndList)
     TfMain window(false);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const int treeRight = window.TreeArea->geometry().right();
+    const int treeRight = window.VornDirFileTree1->geometry().right();
     const int boxLeft = window.ScrollBox1->geometry().left();
     const int boxRight = window.ScrollBox1->geometry().right();
-    const int listLeft = window.ThumbArea->geometry().left();
-    EXPECT_EQ(window.TreeArea->width(), 161);
+    const int listLeft = window.ThumbView->geometry().left();
+    EXPECT_EQ(window.VornDirFileTree1->width(), 161);
     EXPECT_LT(treeRight, boxLeft);
     EXPECT_LT(boxRight, listLeft);
     EXPECT_LT(window.splRight->geometry().left(), listLeft);

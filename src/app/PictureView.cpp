@@ -1,0 +1,566 @@
+#include "app/PictureView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "app/MainCommands.h"
+#include "app/PaintBox.h"
+#include "app/ScrollBox.h"
+#include "app/StatusBar.h"
+#include "app/fMain.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
+#include "effects/Bitmap.h"
+#include "imaging/ExifProperties.h"
+#include "imaging/GdipImage.h"
+#include "imaging/Graphic.h"
+#include "imaging/JpegImage.h"
+#include "imaging/BitmapGraphic.h"
+#include "imaging/Picture.h"
+#include "imaging/ResampleBilinear.h"
+#include "support/VornTranslator.h"
+
+namespace {
+
+// An error of a picture load, shown in the picture area's error label.
+class TPictureLoadError : public std::runtime_error {
+public:
+    explicit TPictureLoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+QString lowerExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+// GDI+ rotate/flip of the orientations 1..8 in quick mode, and the degrees
+// they add to the remembered rotation in normal mode.
+constexpr int kQuickRotateFlip[9] = {0, 0, RotateNoneFlipX, Rotate180FlipNone, Rotate180FlipX,
+                                     Rotate270FlipX, Rotate90FlipNone, Rotate90FlipX, Rotate270FlipNone};
+constexpr int kNormalDegrees[9] = {0, 0, 0, 180, 0, 0, 90, 0, 270};
+
+int rotationFlipOf(int degrees)
+{
+    switch (degrees) {
+    case 90: return Rotate90FlipNone;
+    case 180: return Rotate180FlipNone;
+    case 270: return Rotate270FlipNone;
+    default: return RotateNoneFlipNone;
+    }
+}
+
+// Delphi-style FormatFloat with up to Decimals optional decimals, halves away
+// from zero.
+QString formatOptionalDecimals(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::floor(value * scale + 0.5) / scale;
+    QString text = QString::number(rounded, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+TPictureView::TPictureView(TfMain& window)
+    : W(window)
+{
+}
+
+bool TPictureView::IsQuickType(const QString& path)
+{
+    const QString ext = lowerExtension(path);
+    return !ext.isEmpty() &&
+           QStringLiteral("\t.bmp\t.jpg\t.jpeg\t.jpe\t.jfif\t.tiff\t.tif\t.png\t").contains(QLatin1Char('\t') + ext + QLatin1Char('\t'));
+}
+
+bool TPictureView::IsGdipType(const QString& path)
+{
+    const QString ext = lowerExtension(path);
+    return !ext.isEmpty() && QStringLiteral(".jpe\t.jfif\t.exif\t.tiff\t.tif\t.png").contains(ext);
+}
+
+int TPictureView::RotationMark(const QString& path, QString* markerPath)
+{
+    for (int angle : {90, 180, 270}) {
+        const QString marker = path + QStringLiteral("~%1").arg(angle);
+        if (QFileInfo::exists(marker)) {
+            if (markerPath)
+                *markerPath = marker;
+            return angle;
+        }
+    }
+    return 0;
+}
+
+void TPictureView::ThumbViewSelectItem(int item, bool selected)
+{
+    if (!selected || item < 0 || item >= W.ThumbView->Count())
+        return;
+    W.PaintBox1->setToolTip(QString());
+    W.FOrientation = W.ThumbView->FileInfos()[item]->Orientation;
+    const QString folder = W.VornDirFileTree1->GetSelectedPath();
+    const QString name = W.ThumbView->ItemCaption(item);
+    if (W.FOrientation == 0 && QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
+                                            QStringLiteral(".jfif")})
+                                   .contains(lowerExtension(name))) {
+        const TGdipImage image = TGdipImage::FromFile(folder + name);
+        W.FOrientation = TextToIntDef0(GetPropertyText(image, 274));
+    }
+    ShowPicture(folder, name);
+}
+
+void TPictureView::ShowPicture(const QString& folder, const QString& name)
+{
+    W.lbErrMsg->hide();
+    W.FRotation = 0;
+    const QString path = folder + name;
+    try {
+        if (!QFileInfo(path).isFile())
+            throw TPictureLoadError(TranslateText(QStringLiteral("Picture not Found.")));
+        if (!folder.isEmpty()) {
+            W.FCurFileName = name;
+            W.FCurFilePath = path;
+        }
+        if (W.Commands->actMarkRotateInfo->isChecked())
+            W.FRotation = RotationMark(path);
+        QElapsedTimer timer;
+        const bool debug = W.Commands->actDebugMode->isChecked();
+        if (debug)
+            timer.start();
+        if (W.Commands->actQuickShow->isChecked() && IsQuickType(path)) {
+            QuickDisplayLoad(path);
+        } else {
+            const int orientation = W.FOrientation >= 1 && W.FOrientation <= 8 ? W.FOrientation : 0;
+            switch ((W.FRotation + kNormalDegrees[orientation]) % 360) {
+            case 90: RotationPath(Dextrorotation90Transform); break;
+            case 180: RotationPath(Rotate180Transform); break;
+            case 270: RotationPath(Levorotation90Transform); break;
+            default: NormalDisplayLoad(path); break;
+            }
+        }
+        if (debug)
+            W.setWindowTitle(QStringLiteral("%1: %2%3")
+                                 .arg(TranslateText(QStringLiteral("Debug Mode - Draw Time")))
+                                 .arg(timer.elapsed() / 1000.0, 0, 'f', 3)
+                                 .arg(TranslateText(QStringLiteral("s"))));
+        W.PaintBox1->update();
+    } catch (const std::exception& e) {
+        W.FDispBitmap.SetSize(0, 0);
+        W.lbErrMsg->setText(TranslateText(QStringLiteral("Load Picture Error")) + QChar(0xFF1A) + QString::fromStdString(e.what()));
+        W.lbErrMsg->show();
+        W.lbErrMsg->raise();
+        ClearPicStatus();
+    }
+}
+
+void TPictureView::StopPlayback()
+{
+    W.StopGifAnimation();
+}
+
+void TPictureView::FillWithBoxColour(TBitmap& bitmap) const
+{
+    const QColor colour = W.ScrollBox1->palette().color(QPalette::Button);
+    bitmap.Fill(static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+                static_cast<std::uint8_t>(colour.blue()));
+}
+
+void TPictureView::ApplyResolutionRule(const TGdipImage& image)
+{
+    const int h = static_cast<int>(image.HorizontalResolution());
+    const int v = static_cast<int>(image.VerticalResolution());
+    if (v < h) {
+        W.FPicWidth = image.Height();
+        W.FPicHeight = image.Width();
+    } else {
+        W.FPicWidth = image.Width();
+        W.FPicHeight = image.Height();
+    }
+}
+
+void TPictureView::QuickDisplayLoad(const QString& path)
+{
+    StopPlayback();
+    W.FWorkBitmap.SetSize(0, 0);
+    const TGdipImage image = TGdipImage::FromFile(path);
+    if (!image.IsValid())
+        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+    const bool turned = W.FOrientation >= 5 && W.FOrientation <= 8;
+    W.FPicWidth = turned ? image.Height() : image.Width();
+    W.FPicHeight = turned ? image.Width() : image.Height();
+    if (W.FRotation == 90 || W.FRotation == 270)
+        std::swap(W.FPicWidth, W.FPicHeight);
+    const QString ext = lowerExtension(path);
+    if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff"))
+        ApplyResolutionRule(image);
+    LayoutPaintBox(W.FPicWidth, W.FPicHeight);
+    const int boxW = W.PaintBox1->width();
+    const int boxH = W.PaintBox1->height();
+    W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
+
+    TGdipImage layer = TGdipImage::CreateArgb(boxW, boxH);
+    image.DrawImage(layer, 0, 0, boxW, boxH, InterpolationModeBilinear);
+    if (W.FOrientation >= 1 && W.FOrientation <= 8)
+        layer.RotateFlip(kQuickRotateFlip[W.FOrientation]);
+    layer.RotateFlip(rotationFlipOf(W.FRotation));
+    W.FDispBitmap.SetSize(boxW, boxH);
+    FillWithBoxColour(W.FDispBitmap);
+    layer.DrawImage(W.FDispBitmap, 0, 0, boxW, boxH);
+    ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
+}
+
+void TPictureView::NormalDisplayLoad(const QString& path)
+{
+    StopPlayback();
+    W.FWorkBitmap.SetSize(0, 0);
+    if (IsGdipType(path))
+        GdipDisplayLoad(path);
+    else
+        PictureClassDisplayLoad(path);
+    W.ShowExtraProcessIfPlaying();
+}
+
+void TPictureView::GdipDisplayLoad(const QString& path)
+{
+    const TGdipImage image = TGdipImage::FromFile(path);
+    if (!image.IsValid())
+        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+    W.FPicWidth = image.Width();
+    W.FPicHeight = image.Height();
+    if (lowerExtension(path) != QLatin1String(".png"))
+        ApplyResolutionRule(image);
+    LayoutPaintBox(W.FPicWidth, W.FPicHeight);
+    const int boxW = W.PaintBox1->width();
+    const int boxH = W.PaintBox1->height();
+    W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
+    W.FDispBitmap.SetSize(boxW, boxH);
+    FillWithBoxColour(W.FDispBitmap);
+    image.DrawImage(W.FDispBitmap, 0, 0, boxW, boxH);
+    ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
+}
+
+void TPictureView::PictureClassDisplayLoad(const QString& path)
+{
+    TPicture picture;
+    picture.LoadFromFile(path);
+    TGraphic* graphic = picture.Graphic();
+    W.FPicWidth = picture.Width();
+    W.FPicHeight = picture.Height();
+    LayoutPaintBox(W.FPicWidth, W.FPicHeight);
+    ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
+    const int boxW = W.PaintBox1->width();
+    const int boxH = W.PaintBox1->height();
+    if (lowerExtension(path) == QLatin1String(".gif"))
+        W.StartGifAnimation(*graphic, path);
+    W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
+    if (W.FScaled && graphic->IsBitmap24()) {
+        W.FDispBitmap.SetSize(boxW, boxH);
+        ResampleBilinear(W.FDispBitmap, static_cast<TBitmapGraphic*>(graphic)->Bitmap());
+    } else if (W.FScaled) {
+        if (graphic->IsJpeg()) {
+            auto* jpeg = static_cast<TJpegImage*>(graphic);
+            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), boxW, boxH));
+        }
+        TBitmap full(graphic->Width(), graphic->Height());
+        graphic->Draw(full, 0, 0);
+        W.FDispBitmap.SetSize(boxW, boxH);
+        ResampleBilinear(W.FDispBitmap, full);
+    } else {
+        W.FDispBitmap.SetSize(boxW, boxH);
+        FillWithBoxColour(W.FDispBitmap);
+        graphic->Draw(W.FDispBitmap, 0, 0);
+    }
+}
+
+void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
+{
+    StopPlayback();
+    if (IsGdipType(path)) {
+        const TGdipImage image = TGdipImage::FromFile(path);
+        if (!image.IsValid())
+            throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+        W.FPicWidth = image.Width();
+        W.FPicHeight = image.Height();
+        if (lowerExtension(path) != QLatin1String(".png"))
+            ApplyResolutionRule(image);
+        bitmap.SetSize(W.FPicWidth, W.FPicHeight);
+        FillWithBoxColour(bitmap);
+        image.DrawImage(bitmap, 0, 0, W.FPicWidth, W.FPicHeight);
+    } else {
+        TPicture picture;
+        picture.LoadFromFile(path);
+        TGraphic* graphic = picture.Graphic();
+        W.FPicWidth = picture.Width();
+        W.FPicHeight = picture.Height();
+        if (W.FRotating)
+            LayoutPaintBox(W.FPicWidth, W.FPicHeight);
+        if (lowerExtension(path) == QLatin1String(".gif"))
+            W.StartGifAnimation(*graphic, path);
+        if (graphic->IsJpeg()) {
+            auto* jpeg = static_cast<TJpegImage*>(graphic);
+            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), W.PaintBox1->width(),
+                                                   W.PaintBox1->height()));
+        }
+        bitmap.SetSize(graphic->Width(), graphic->Height());
+        FillWithBoxColour(bitmap);
+        graphic->Draw(bitmap, 0, 0);
+    }
+    W.ShowExtraProcessIfPlaying();
+}
+
+void TPictureView::RotationPath(TEffectTransform transform)
+{
+    W.FRotating = true;
+    W.FScaled = true;
+    W.FWorkBitmap.SetSize(0, 0);
+    try {
+        ApplyToPicture(transform, nullptr, true);
+    } catch (...) {
+        W.FRotating = false;
+        throw;
+    }
+    W.FScaled = W.FWorkBitmap.Width() != W.PaintBox1->width() || W.FWorkBitmap.Height() != W.PaintBox1->height();
+    W.FRotating = false;
+    ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
+}
+
+void TPictureView::LayoutPaintBox(int w, int h)
+{
+    TScrollBox* box = W.ScrollBox1;
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int clientW = box->viewport()->width();
+    const int clientH = box->viewport()->height();
+    if (h > clientH || w > clientW) {
+        if (!W.Commands->actFitView->isChecked()) {
+            W.PaintBox1->resize(w, h);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->horizontalScrollBar()->setValue(0);
+            box->verticalScrollBar()->setValue(0);
+            return;
+        }
+        const double r = std::min(double(clientH) / h, double(clientW) / w);
+        w = static_cast<int>(std::nearbyint(w * r));
+        h = static_cast<int>(std::nearbyint(h * r));
+    }
+    W.PaintBox1->resize(w, h);
+}
+
+void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap)
+{
+    const bool useWork = W.FScaled && (useWorkBitmap || !W.Commands->actQuickShow->isChecked());
+    if (useWork && W.FWorkBitmap.Width() == 0)
+        LoadFullPicture(W.FCurFilePath, W.FWorkBitmap);
+    TBitmap& target = useWork ? W.FWorkBitmap : W.FDispBitmap;
+    const int w0 = target.Width();
+    const int h0 = target.Height();
+    const TEffectParams params = data ? *data : W.EffectParams();
+    QElapsedTimer timer;
+    timer.start();
+    transform(params, target);
+    const qint64 elapsed = timer.elapsed();
+    W.StatusBar1->SetPanelText(0, QStringLiteral("%1 %2 %3")
+                                      .arg(TranslateText(QStringLiteral("Time Spent")))
+                                      .arg(elapsed / 1000.0, 0, 'f', 3)
+                                      .arg(TranslateText(QStringLiteral("s"))));
+    if (target.Width() != w0 || target.Height() != h0)
+        LayoutPaintBox(target.Width(), target.Height());
+    if (useWork) {
+        W.FDispBitmap.SetSize(W.PaintBox1->width(), W.PaintBox1->height());
+        ResampleBilinear(W.FDispBitmap, W.FWorkBitmap);
+    }
+    W.PaintBox1->update();
+}
+
+void TPictureView::UpdateRotateMark(const QString& path, int delta)
+{
+    ShowPicStatus(W.FPicWidth, W.FPicHeight, false);
+    if (!W.Commands->actMarkRotateInfo->isChecked())
+        return;
+    QString old;
+    delta += RotationMark(path, &old);
+    const int angle = delta % 360;
+    const auto removeMarker = [](const QString& marker) {
+        QFile::setPermissions(marker, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(marker);
+    };
+    if (angle < 1) {
+        if (!old.isEmpty())
+            removeMarker(old);
+    } else {
+        const QString marker = path + QStringLiteral("~%1").arg(angle);
+        if (marker.compare(old, Qt::CaseInsensitive) != 0) {
+            if (!old.isEmpty())
+                removeMarker(old);
+            QFile file(marker);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.close();
+                file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            } else {
+                W.StatusBar1->SetPanelText(0, file.errorString());
+            }
+        }
+    }
+    W.FRotation = angle;
+}
+
+QString TPictureView::FileSizeText(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    QString text = formatOptionalDecimals(size / 1024.0, 1) + QLatin1Char('K');
+    static const char* const units[] = {"K", "M", "G"};
+    qint64 v = size >> 10;
+    qint64 p = 0;
+    int i = 0;
+    while (i + 1 < 3 && v > 1024) {
+        ++i;
+        p = v;
+        v >>= 10;
+    }
+    if (i > 0)
+        text = formatOptionalDecimals(p / 1024.0, 3) + QLatin1String(units[i]);
+    return text;
+}
+
+QString TPictureView::ModifyTimeText(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const QDateTime time = info.lastModified().toLocalTime();
+    if (!time.isValid())
+        return QString();
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void TPictureView::ShowPicStatus(int w, int h, bool withFileInfo)
+{
+    W.StatusBar1->SetPanelText(1, QStringLiteral("%1X%2 (%3X%4) %5")
+                                      .arg(w)
+                                      .arg(h)
+                                      .arg(W.PaintBox1->width())
+                                      .arg(W.PaintBox1->height())
+                                      .arg(FileSizeText(W.FCurFilePath)));
+    if (withFileInfo)
+        W.StatusBar1->SetPanelText(3, QStringLiteral("%1 (%2:%3)")
+                                          .arg(W.FCurFilePath, TranslateText(QStringLiteral("Modify")),
+                                               ModifyTimeText(W.FCurFilePath)));
+}
+
+void TPictureView::ClearPicStatus()
+{
+    W.StatusBar1->SetPanelText(1, QString());
+    W.StatusBar1->SetPanelText(3, QString());
+}
+
+void TPictureView::ThumbViewGetExifInfo(bool, const QString&, const QString&, const QString&, const QString&,
+                                        const QString& dtOrigin, int orientation)
+{
+    if (!W.Commands->actShowPicTip->isChecked()) {
+        W.PaintBox1->setToolTip(QString());
+        return;
+    }
+    if (W.FOrientCaptions[0].isEmpty()) {
+        const QString mirrorH = TranslateText(QStringLiteral("Mirror Horizontally"));
+        const QString plus = QStringLiteral("+");
+        W.FOrientCaptions = {mirrorH,
+                             TranslateText(QStringLiteral("Ratate 180 Degrees")),
+                             TranslateText(QStringLiteral("Mirror Vertically")),
+                             mirrorH + plus + TranslateText(QStringLiteral("Levorotation 270 Degrees")),
+                             TranslateText(QStringLiteral("Levorotation 90 Degrees")),
+                             mirrorH + plus + TranslateText(QStringLiteral("Levorotation 90 Degrees")),
+                             TranslateText(QStringLiteral("Levorotation 270 Degrees"))};
+    }
+    QString text = dtOrigin;
+    if (!text.isEmpty())
+        text = TranslateText(QStringLiteral("Shoot")) + QLatin1Char(':') + text;
+    if (const qsizetype colon = text.lastIndexOf(QLatin1Char(':')); colon >= 0)
+        text.truncate(colon);
+    if (orientation > 1 && orientation <= 8) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += W.FOrientCaptions[static_cast<std::size_t>(orientation - 2)];
+    }
+    W.PaintBox1->setToolTip(text);
+}
+
+void TPictureView::PaintBox1MouseDown(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (W.ScrollBox1->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn &&
+        W.ScrollBox1->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+        return;
+    W.FDragging = true;
+    W.FDragPos = event->globalPosition().toPoint();
+    QApplication::setOverrideCursor(Qt::SizeAllCursor);
+}
+
+void TPictureView::PaintBox1MouseMove(QMouseEvent* event)
+{
+    if (!W.FDragging)
+        return;
+    const QPoint p = event->globalPosition().toPoint();
+    TScrollBox* box = W.ScrollBox1;
+    if (box->viewport()->width() < W.PaintBox1->width())
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->value() + W.FDragPos.x() - p.x());
+    if (box->viewport()->height() < W.PaintBox1->height())
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->value() + W.FDragPos.y() - p.y());
+    W.FDragPos = p;
+}
+
+void TPictureView::PaintBox1MouseUp(QMouseEvent*)
+{
+    if (!W.FDragging)
+        return;
+    W.FDragging = false;
+    QApplication::restoreOverrideCursor();
+}
+
+bool TPictureView::ScrollBox1MouseWheel(QWheelEvent* event)
+{
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    QScrollBar* bar = shift ? W.ScrollBox1->horizontalScrollBar() : W.ScrollBox1->verticalScrollBar();
+    // Some platforms turn a shifted wheel into a horizontal one.
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    bar->setValue(bar->value() + (delta / 120) * 8);
+    return true;
+}
+
+void TPictureView::ScrollBox1Resize()
+{
+    if (W.Commands->actFitView->isChecked() && !W.FCurFilePath.isEmpty() && QFileInfo::exists(W.FCurFilePath) &&
+        W.FDispBitmap.Width() > 0)
+        ShowPicture(QString(), W.FCurFilePath);
+}
+
+void TPictureView::actFitViewExecute()
+{
+    QString folder = W.VornDirFileTree1->GetSelectedPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    ShowPicture(folder, W.FCurFileName);
+}

@@ -1,0 +1,70 @@
+// TPictureView: shows one picture file in the main window's picture area.
+// Decodes it (quick mode straight at the shown size, normal mode through the
+// picture classes or the imaging layer and then resampled), applies the EXIF
+// orientation and the remembered rotation, lays out the paint box, runs
+// effect transforms on the right bitmap, keeps the rotation marker files,
+// writes the picture status and hint, and handles dragging and the wheel.
+// Works on the main window's picture state; owned by it; UI thread.
+#pragma once
+
+#include <QString>
+
+#include "effects/EffectTransforms.h"
+
+class QMouseEvent;
+class QWheelEvent;
+class TBitmap;
+class TGdipImage;
+class TfMain;
+
+class TPictureView {
+public:
+    explicit TPictureView(TfMain& window);
+
+    // Shows Folder + Name. With an empty Folder, Name is a full path and the
+    // current file names stay as they are (a reload).
+    void ShowPicture(const QString& folder, const QString& name);
+    void LayoutPaintBox(int w, int h);
+    // Runs Transform on the work bitmap (full size) or on the display bitmap,
+    // times it into status panel 0 and refreshes the view.
+    void ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap);
+    // Records an added clockwise rotation of Delta degrees for Path.
+    void UpdateRotateMark(const QString& path, int delta);
+    void LoadFullPicture(const QString& path, TBitmap& bitmap);
+    void ShowPicStatus(int w, int h, bool withFileInfo);
+    void ClearPicStatus();
+
+    // Event handlers.
+    void ThumbViewSelectItem(int item, bool selected);
+    void ThumbViewGetExifInfo(bool hasExifInfo, const QString& equipMake, const QString& equipModel,
+                              const QString& exposureTime, const QString& focalLength, const QString& dtOrigin,
+                              int orientation);
+    void PaintBox1MouseDown(QMouseEvent* event);
+    void PaintBox1MouseMove(QMouseEvent* event);
+    void PaintBox1MouseUp(QMouseEvent* event);
+    bool ScrollBox1MouseWheel(QWheelEvent* event);
+    void ScrollBox1Resize();
+    void actFitViewExecute();
+
+    // Texts of the status bar.
+    static QString FileSizeText(const QString& path);
+    static QString ModifyTimeText(const QString& path);
+    // The file's extension (with its dot) is shown straight at the box size in quick mode.
+    static bool IsQuickType(const QString& path);
+    // In normal mode the file is decoded by the imaging layer rather than the picture classes.
+    static bool IsGdipType(const QString& path);
+    // The marker file of Path that exists (~90, ~180, ~270 in that order), its angle, or 0.
+    static int RotationMark(const QString& path, QString* markerPath = nullptr);
+
+private:
+    void QuickDisplayLoad(const QString& path);
+    void NormalDisplayLoad(const QString& path);
+    void GdipDisplayLoad(const QString& path);
+    void PictureClassDisplayLoad(const QString& path);
+    void RotationPath(TEffectTransform transform);
+    void ApplyResolutionRule(const TGdipImage& image);
+    void StopPlayback();
+    void FillWithBoxColour(TBitmap& bitmap) const;
+
+    TfMain& W;
+};
