@@ -150,7 +150,8 @@ void TVornThumbView::changeEvent(QEvent* event)
 
 void TVornThumbView::MeasureCaptionHeight()
 {
-    FCaptionHeight = QFontMetrics(font()).boundingRect(QStringLiteral("AWX")).height() - 1;
+    // The height of a line of text ("AWX") in the view's font, less one.
+    FCaptionHeight = QFontMetrics(font()).height() - 1;
 }
 
 // ---------------------------------------------------------------------------

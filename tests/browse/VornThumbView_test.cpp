@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "VornThumbViewTestSupport.h"
+#include "browse/VornSearchDirThread.h"
 #include "browse/VornThumbDelegate.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
@@ -549,4 +550,53 @@ TEST_F(ThumbViewTest, OwnerCanTakeOverTheDrawingOfACell)
     EXPECT_GE(calls, 1);
     const QRect r = View->ItemIconRect(0);
     EXPECT_NE(QColor(shot.pixel(r.center())), QColor(10, 200, 30));
+}
+
+// ---------------------------------------------------------------------------
+// The folder-search thread on its own
+
+TEST(SearchDirThreadTest, StopAskedForByAHandlerEndsTheSearchAtTheNextFile)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(WriteText(dir.path() + QString::asprintf("/f%04d.txt", i), ""));
+    QObject context;
+    std::unique_ptr<TVornSearchDirThread> thread;
+    int files = 0;
+    QStringList folders;
+    thread = std::make_unique<TVornSearchDirThread>(
+        &context, dir.path(), [&](const QString& folder) { folders << folder; },
+        [&](const QString&) {
+            if (++files == 3)
+                thread->Cancel();
+        },
+        false, false);
+    EXPECT_TRUE(thread->Idle()) << "created idle";
+    thread->Restart(dir.path(), false, false);
+    // A second start while searching is ignored.
+    thread->Restart(QStringLiteral("/nonexistent"), false, false);
+    ASSERT_TRUE(thread->WaitUntilIdle());
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(folders, QStringList({dir.path() + "/", QString()})) << "the end mark still comes";
+
+    // The next search starts with the stop cleared.
+    files = -1000000;
+    folders.clear();
+    thread->Restart(dir.path(), false, false);
+    ASSERT_TRUE(thread->WaitUntilIdle());
+    EXPECT_EQ(files, -1000000 + 2000);
+}
+
+TEST(SearchDirThreadTest, UnreadableFolderYieldsNothing)
+{
+    QObject context;
+    int files = 0;
+    QStringList folders;
+    TVornSearchDirThread thread(
+        &context, "/nonexistent-folder-of-mirel", [&](const QString& folder) { folders << folder; },
+        [&](const QString&) { ++files; }, true, true);
+    thread.Restart("/nonexistent-folder-of-mirel", true, true);
+    ASSERT_TRUE(thread.WaitUntilIdle());
+    EXPECT_EQ(files, 0);
+    EXPECT_EQ(folders, QStringList({"/nonexistent-folder-of-mirel/", QString()}));
 }
