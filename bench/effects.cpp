@@ -54,12 +54,10 @@ void Restore(TBitmap& work)
 void SetCounters(benchmark::State& state)
 {
     state.counters["per_MP"] = benchmark::Counter(kWidth * static_cast<double>(kHeight) / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-template <typename Op>
-void RunInPlace(benchmark::State& state, Op op)
+template <typename Op> void RunInPlace(benchmark::State& state, Op op)
 {
     TBitmap work;
     for (auto _ : state) {
@@ -73,8 +71,7 @@ void RunInPlace(benchmark::State& state, Op op)
     SetCounters(state);
 }
 
-template <typename Op>
-void RunToDest(benchmark::State& state, Op op)
+template <typename Op> void RunToDest(benchmark::State& state, Op op)
 {
     const TBitmap& source = Original();
     TBitmap dest(source.Width(), source.Height());
@@ -108,50 +105,134 @@ void BM_Reference_NaiveBoxBlur(benchmark::State& state)
             std::uint8_t* row = b.Scanline(y);
             const std::uint8_t* below = b.Scanline(y + 1);
             for (int i = 3; i + 3 < 3 * b.Width(); ++i)
-                row[i] = static_cast<std::uint8_t>((above[i - 3] + above[i] + above[i + 3] + row[i - 3] + row[i] +
-                                                    row[i + 3] + below[i - 3] + below[i] + below[i + 3]) /
-                                                   9);
+                row[i] = static_cast<std::uint8_t>((above[i - 3] + above[i] + above[i + 3] + row[i - 3] + row[i]
+                                                       + row[i + 3] + below[i - 3] + below[i] + below[i + 3])
+                    / 9);
         }
     });
 }
 
 // ---- point filters ----------------------------------------------------------
 
-void BM_GrayScale(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { GrayScale(b); }); }
-void BM_ReverseColor(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { ReverseColor(b); }); }
-void BM_Exposure(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Exposure(b); }); }
-void BM_Merge(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Merge(b, RGB(20, 140, 230)); }); }
-void BM_Cover(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Cover(b, clNavy, 50); }); }
-void BM_Woodcut(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Woodcut(b); }); }
-void BM_BrightDark(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { BrightDark(b, 2); }); }
-void BM_Lamplight_Default(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Lamplight(b, 230, 160, 200, 6); }); }
+void BM_GrayScale(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { GrayScale(b); });
+}
+void BM_ReverseColor(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { ReverseColor(b); });
+}
+void BM_Exposure(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Exposure(b); });
+}
+void BM_Merge(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Merge(b, RGB(20, 140, 230)); });
+}
+void BM_Cover(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Cover(b, clNavy, 50); });
+}
+void BM_Woodcut(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Woodcut(b); });
+}
+void BM_BrightDark(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { BrightDark(b, 2); });
+}
+void BM_Lamplight_Default(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Lamplight(b, 230, 160, 200, 6); });
+}
 // A disc over most of the picture: one extended-precision root per pixel.
-void BM_Lamplight_Large(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Lamplight(b, 2000, 1500, 200, 6); }); }
+void BM_Lamplight_Large(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Lamplight(b, 2000, 1500, 200, 6); });
+}
 
 // ---- neighbourhood and random filters ---------------------------------------
 
-void BM_BlurSoft(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { BlurSoft(b); }); }
-void BM_Sharpen(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Sharpen(b); }); }
-void BM_Emboss(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Emboss(b); }); }
-void BM_Engrave(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Engrave(b); }); }
-void BM_Watercolor(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Watercolor(b); }); }
-void BM_CanvasOut(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { CanvasOut(b, 2); }); }
+void BM_BlurSoft(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { BlurSoft(b); });
+}
+void BM_Sharpen(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Sharpen(b); });
+}
+void BM_Emboss(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Emboss(b); });
+}
+void BM_Engrave(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Engrave(b); });
+}
+void BM_Watercolor(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Watercolor(b); });
+}
+void BM_CanvasOut(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { CanvasOut(b, 2); });
+}
 
 // ---- adjustments --------------------------------------------------------------
 
-void BM_ChangeRGB(benchmark::State& s) { RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeRGB(a, b, 40, -30, 5); }); }
-void BM_ChangeHue(benchmark::State& s) { RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 120, 360); }); }
-void BM_ChangeBrightness(benchmark::State& s) { RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeBrightness(a, b, 40); }); }
-void BM_ChangeBrightness2(benchmark::State& s) { RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeBrightness2(a, b, 40); }); }
-void BM_ChangeSaturation(benchmark::State& s) { RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeSaturation(a, b, 300); }); }
-void BM_ChangeSaturation_InPlace(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { ChangeSaturation(b, b, 300); }); }
-void BM_EnhanceContrast(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { EnhanceContrast(b, 3); }); }
-void BM_WeakenContrast(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { WeakenContrast(b, 3); }); }
-void BM_HorzMirror(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { HorzMirror(b); }); }
-void BM_VertMirror(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { VertMirror(b); }); }
-void BM_Rotate180(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Rotate180(b); }); }
-void BM_Levorotation90(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Levorotation90(b); }); }
-void BM_Dextrorotation90(benchmark::State& s) { RunInPlace(s, [](TBitmap& b) { Dextrorotation90(b); }); }
+void BM_ChangeRGB(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeRGB(a, b, 40, -30, 5); });
+}
+void BM_ChangeHue(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 120, 360); });
+}
+void BM_ChangeBrightness(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeBrightness(a, b, 40); });
+}
+void BM_ChangeBrightness2(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeBrightness2(a, b, 40); });
+}
+void BM_ChangeSaturation(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeSaturation(a, b, 300); });
+}
+void BM_ChangeSaturation_InPlace(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { ChangeSaturation(b, b, 300); });
+}
+void BM_EnhanceContrast(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { EnhanceContrast(b, 3); });
+}
+void BM_WeakenContrast(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { WeakenContrast(b, 3); });
+}
+void BM_HorzMirror(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { HorzMirror(b); });
+}
+void BM_VertMirror(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { VertMirror(b); });
+}
+void BM_Rotate180(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Rotate180(b); });
+}
+void BM_Levorotation90(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Levorotation90(b); });
+}
+void BM_Dextrorotation90(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) { Dextrorotation90(b); });
+}
 
 } // namespace
 

@@ -18,8 +18,7 @@ namespace {
 // Runs Kernel(source row, destination row, byte count) over every row. For
 // an in-place run the kernel receives one pointer twice, so the compiler sees
 // a single array and needs no overlap check to vectorise it.
-template <typename Kernel>
-inline void ForEachRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
+template <typename Kernel> inline void ForEachRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
 {
     const std::size_t n = RowBytes(source);
     if (&source == &dest) {
@@ -33,8 +32,7 @@ inline void ForEachRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
     }
 }
 
-template <typename Kernel>
-inline void ForEachPixelRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
+template <typename Kernel> inline void ForEachPixelRow(const TBitmap& source, TBitmap& dest, Kernel kernel)
 {
     const int w = source.Width();
     if (&source == &dest) {
@@ -68,8 +66,8 @@ inline std::uint8_t SaturatingSub(std::uint8_t a, std::uint8_t b)
 
 // min(255, v + d) for d >= 0 and max(0, v - |d|) otherwise: both are v + d
 // clamped to 0..255, a saturating add of Up and subtract of Down per byte.
-MIREL_VECTOR_CLONES void OffsetRows(const TBitmap& source, TBitmap& dest, const std::uint8_t* up,
-                                    const std::uint8_t* down)
+MIREL_VECTOR_CLONES void OffsetRows(
+    const TBitmap& source, TBitmap& dest, const std::uint8_t* up, const std::uint8_t* down)
 {
     ForEachRow(source, dest, [up, down](const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
@@ -197,9 +195,9 @@ std::vector<std::uint32_t> HueTable(float hue)
             RGBToHSV(static_cast<float>(mx), static_cast<float>(mn), static_cast<float>(mn), h, s, v);
             float r, g, b;
             HSVToRGB(hue, s, v, r, g, b);
-            table[static_cast<std::size_t>(mx) << 8 | static_cast<std::size_t>(mn)] =
-                static_cast<std::uint32_t>(Round(b)) | static_cast<std::uint32_t>(Round(g)) << 8 |
-                static_cast<std::uint32_t>(Round(r)) << 16;
+            table[static_cast<std::size_t>(mx) << 8 | static_cast<std::size_t>(mn)]
+                = static_cast<std::uint32_t>(Round(b)) | static_cast<std::uint32_t>(Round(g)) << 8
+                | static_cast<std::uint32_t>(Round(r)) << 16;
         }
     }
     return table;

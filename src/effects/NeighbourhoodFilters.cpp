@@ -19,12 +19,12 @@ namespace {
 // row above (final), the row below (old), the pixel itself and its right
 // neighbour (old). The left neighbour, blurred just before, joins in the
 // sequential pass.
-MIREL_VECTOR_CLONES void BlurPartialSums(const std::uint8_t* above, const std::uint8_t* row,
-                                         const std::uint8_t* below, std::uint16_t* sums, std::size_t n)
+MIREL_VECTOR_CLONES void BlurPartialSums(
+    const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, std::uint16_t* sums, std::size_t n)
 {
     for (std::size_t i = 3; i + 3 < n; ++i)
-        sums[i] = static_cast<std::uint16_t>(above[i - 3] + above[i] + above[i + 3] + below[i - 3] + below[i] +
-                                             below[i + 3] + row[i] + row[i + 3]);
+        sums[i] = static_cast<std::uint16_t>(
+            above[i - 3] + above[i] + above[i + 3] + below[i - 3] + below[i] + below[i + 3] + row[i] + row[i + 3]);
 }
 
 void BlurRow(std::uint8_t* row, const std::uint16_t* sums, int width)
@@ -60,8 +60,7 @@ MIREL_VECTOR_CLONES void SharpenRows(TBitmap& bitmap)
 
 // Emboss (Sign = 1: p - q) and Engrave (Sign = -1: q - p), q the old pixel one
 // row down and one column right (straight down in the last column).
-template <int Sign>
-void ReliefRows(TBitmap& bitmap)
+template <int Sign> void ReliefRows(TBitmap& bitmap)
 {
     const std::size_t n = RowBytes(bitmap);
     for (int y = 0; y + 1 < bitmap.Height(); ++y) {

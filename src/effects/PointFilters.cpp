@@ -42,7 +42,7 @@ long double GreySum(int r, int g, int b)
 const std::uint8_t* GreyDropTable()
 {
     static const std::array<std::uint8_t, 65536> table = [] {
-        std::array<std::uint8_t, 65536> t{};
+        std::array<std::uint8_t, 65536> t {};
         for (int r = 0; r < 256; ++r) {
             for (int g = 0; g < 256; ++g) {
                 const int b0 = (100 - (30 * r + 59 * g) % 100) % 100 * 91 % 100;

@@ -52,10 +52,16 @@ bool ParseColor(const QString& text, TColor& color)
     if (text.startsWith(QLatin1Char('#'))) {
         if (text.size() != 7)
             return false;
-        const uint rgb = text.mid(1).toUInt(&ok, 16);
-        if (!ok)
-            return false;
-        color = RGB(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+        uint rgb = 0;
+        for (int i = 1; i < 7; ++i) {
+            const char c = text.at(i).toLower().toLatin1();
+            const int digit = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
+            if (digit < 0)
+                return false;
+            rgb = rgb << 4 | static_cast<uint>(digit);
+        }
+        color
+            = RGB(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
         return true;
     }
     const qlonglong value = text.toLongLong(&ok, 10);
@@ -71,8 +77,7 @@ bool NoArgs(const QStringList&, TEffectRequest&)
 }
 
 // Filters run in place through their transforms.
-template <TEffectTransform Transform>
-void RunTransform(const TEffectRequest& request, TBitmap& picture)
+template <TEffectTransform Transform> void RunTransform(const TEffectRequest& request, TBitmap& picture)
 {
     Transform(request.Params, picture);
 }
@@ -128,67 +133,68 @@ const TEffectOperation kOperations[] = {
     {"Emboss", "", NoArgs, RunTransform<EmbossTransform>},
     {"Engrave", "", NoArgs, RunTransform<EngraveTransform>},
     {"Merge", "COLOR", [](const QStringList& a, TEffectRequest& r) { return ParseColor(a[0], r.Params.MergeColor); },
-     RunTransform<MergeTransform>},
+        RunTransform<MergeTransform>},
     {"Cover", "COLOR RATE",
-     [](const QStringList& a, TEffectRequest& r) {
-         return ParseColor(a[0], r.Params.CoverColor) && ParseInt(a[1], r.Params.CoverPercent);
-     },
-     RunTransform<CoverTransform>},
+        [](const QStringList& a, TEffectRequest& r) {
+            return ParseColor(a[0], r.Params.CoverColor) && ParseInt(a[1], r.Params.CoverPercent);
+        },
+        RunTransform<CoverTransform>},
     {"Woodcut", "", NoArgs, RunTransform<WoodcutTransform>},
     {"Watercolor", "", NoArgs, RunTransform<WatercolorTransform>},
     {"CanvasOut", "RADIUS",
-     [](const QStringList& a, TEffectRequest& r) {
-         return ParseInt(a[0], r.Params.CanvasRadius) && r.Params.CanvasRadius >= 1;
-     },
-     RunTransform<CanvasOutTransform>},
+        [](const QStringList& a, TEffectRequest& r) {
+            return ParseInt(a[0], r.Params.CanvasRadius) && r.Params.CanvasRadius >= 1;
+        },
+        RunTransform<CanvasOutTransform>},
     {"Lamplight", "X Y M N",
-     [](const QStringList& a, TEffectRequest& r) {
-         TEffectParams& p = r.Params;
-         return ParseInt(a[0], p.LightX) && ParseInt(a[1], p.LightY) && ParseInt(a[2], p.LightM) &&
-                ParseInt(a[3], p.LightN);
-     },
-     RunTransform<LamplightTransform>},
+        [](const QStringList& a, TEffectRequest& r) {
+            TEffectParams& p = r.Params;
+            return ParseInt(a[0], p.LightX) && ParseInt(a[1], p.LightY) && ParseInt(a[2], p.LightM)
+                && ParseInt(a[3], p.LightN);
+        },
+        RunTransform<LamplightTransform>},
     {"BrightDark", "DIVISOR",
-     [](const QStringList& a, TEffectRequest& r) {
-         return ParseInt(a[0], r.Params.BrightDarkDivisor) && r.Params.BrightDarkDivisor != 0;
-     },
-     RunTransform<BrightDarkTransform>},
+        [](const QStringList& a, TEffectRequest& r) {
+            return ParseInt(a[0], r.Params.BrightDarkDivisor) && r.Params.BrightDarkDivisor != 0;
+        },
+        RunTransform<BrightDarkTransform>},
     {"ChangeRGB", "DR DG DB",
-     [](const QStringList& a, TEffectRequest& r) {
-         TEffectParams& p = r.Params;
-         return ParseInt(a[0], p.RedDelta) && ParseInt(a[1], p.GreenDelta) && ParseInt(a[2], p.BlueDelta);
-     },
-     RunToDest<AdjustRGB>},
+        [](const QStringList& a, TEffectRequest& r) {
+            TEffectParams& p = r.Params;
+            return ParseInt(a[0], p.RedDelta) && ParseInt(a[1], p.GreenDelta) && ParseInt(a[2], p.BlueDelta);
+        },
+        RunToDest<AdjustRGB>},
     {"ChangeHue", "POSITION MAXIMUM",
-     [](const QStringList& a, TEffectRequest& r) {
-         return ParseInt(a[0], r.Params.HuePosition) && ParseInt(a[1], r.Params.HueMaximum);
-     },
-     RunToDest<AdjustHue>},
-    {"ChangeBrightness", "D", [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Brightness); },
-     RunToDest<AdjustBrightness>},
+        [](const QStringList& a, TEffectRequest& r) {
+            return ParseInt(a[0], r.Params.HuePosition) && ParseInt(a[1], r.Params.HueMaximum);
+        },
+        RunToDest<AdjustHue>},
+    {"ChangeBrightness", "D",
+        [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Brightness); },
+        RunToDest<AdjustBrightness>},
     {"ChangeBrightness2", "D",
-     [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Brightness); },
-     RunToDest<AdjustBrightness2>},
+        [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Brightness); },
+        RunToDest<AdjustBrightness2>},
     {"ChangeSaturation", "S",
-     [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Saturation); },
-     RunToDest<AdjustSaturation>},
+        [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.Saturation); },
+        RunToDest<AdjustSaturation>},
     {"EnhanceContrast", "STEP",
-     [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.ContrastStep); },
-     RunTransform<EnhanceContrastTransform>},
+        [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.ContrastStep); },
+        RunTransform<EnhanceContrastTransform>},
     {"WeakenContrast", "STEP",
-     [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.ContrastStep); },
-     RunTransform<WeakenContrastTransform>},
+        [](const QStringList& a, TEffectRequest& r) { return ParseInt(a[0], r.Params.ContrastStep); },
+        RunTransform<WeakenContrastTransform>},
     {"HorzMirror", "", NoArgs, RunTransform<HorzMirrorTransform>},
     {"VertMirror", "", NoArgs, RunTransform<VertMirrorTransform>},
     {"Levorotation90", "", NoArgs, RunTransform<Levorotation90Transform>},
     {"Dextrorotation90", "", NoArgs, RunTransform<Dextrorotation90Transform>},
     {"Rotate180", "", NoArgs, RunTransform<Rotate180Transform>},
     {"ResampleBilinear", "WIDTH HEIGHT",
-     [](const QStringList& a, TEffectRequest& r) {
-         return ParseInt(a[0], r.Width) && ParseInt(a[1], r.Height) && r.Width >= 1 && r.Width <= 65535 &&
-                r.Height >= 1 && r.Height <= 65535;
-     },
-     RunResample},
+        [](const QStringList& a, TEffectRequest& r) {
+            return ParseInt(a[0], r.Width) && ParseInt(a[1], r.Height) && r.Width >= 1 && r.Width <= 65535
+                && r.Height >= 1 && r.Height <= 65535;
+        },
+        RunResample},
 };
 
 int ArgCount(const TEffectOperation& operation)
@@ -203,8 +209,8 @@ int Usage()
     for (const TEffectOperation& operation : kOperations)
         std::fprintf(stderr, "  %s%s%s\n", operation.Name, *operation.ArgNames ? " " : "", operation.ArgNames);
     std::fprintf(stderr,
-                 "COLOR is #RRGGBB or a decimal colour value (0x00BBGGRR); RADIUS is at least 1, DIVISOR not 0,\n"
-                 "WIDTH and HEIGHT 1..65535. Other arguments are whole numbers.\n");
+        "COLOR is #RRGGBB or a decimal colour value (0x00BBGGRR); RADIUS is at least 1, DIVISOR not 0,\n"
+        "WIDTH and HEIGHT 1..65535. Other arguments are whole numbers.\n");
     return 2;
 }
 

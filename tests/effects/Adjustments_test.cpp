@@ -46,10 +46,12 @@ TEST(ChangeRGB, OffsetsPerChannel)
 
     TBitmap dest(1, 1);
     ChangeRGB(RowOf({{10, 20, 30}}), dest, 255, -255, 0);
-    EXPECT_EQ(PixelAt(dest, 0, 0), (Rgb{255, 0, 30}));
+    EXPECT_EQ(PixelAt(dest, 0, 0), (Rgb {255, 0, 30}));
 
     const TBitmap ramp = ByteRampBitmap();
-    const struct { int r, g, b; } cases[] = {{5, -7, 0}, {255, -255, 128}, {-1, 1, 254}, {1000, -1000, -2147483647 - 1}};
+    const struct {
+        int r, g, b;
+    } cases[] = {{5, -7, 0}, {255, -255, 128}, {-1, 1, 254}, {1000, -1000, -2147483647 - 1}};
     for (const auto& c : cases) {
         TBitmap out(256, 1);
         ChangeRGB(ramp, out, c.r, c.g, c.b);
@@ -61,10 +63,14 @@ TEST(ChangeRGB, OffsetsPerChannel)
 
 TEST(ChangeHue, NamedPositions)
 {
-    const struct { Rgb in; int position; Rgb out; } cases[] = {
-        {{0, 0, 255}, 0, {255, 0, 0}},     {{255, 0, 0}, 120, {0, 255, 0}}, {{255, 0, 0}, 180, {0, 255, 255}},
+    const struct {
+        Rgb in;
+        int position;
+        Rgb out;
+    } cases[] = {
+        {{0, 0, 255}, 0, {255, 0, 0}}, {{255, 0, 0}, 120, {0, 255, 0}}, {{255, 0, 0}, 180, {0, 255, 255}},
         {{255, 0, 0}, 360, {255, 0, 255}}, // h = 1 lands on the magenta side
-        {{255, 0, 0}, -5, {255, 0, 0}},    // below 0: hue 0
+        {{255, 0, 0}, -5, {255, 0, 0}}, // below 0: hue 0
         {{0, 255, 0}, 400, {255, 0, 255}}, // above the maximum: hue 1
     };
     for (const auto& c : cases)
@@ -76,7 +82,8 @@ TEST(ChangeHue, GreysStayTheSameGrey)
     const TBitmap greys = [] {
         TBitmap b(256, 1);
         for (int v = 0; v < 256; ++v)
-            SetPixel(b, 0, v, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)});
+            SetPixel(
+                b, 0, v, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)});
         return b;
     }();
     for (int position = 0; position <= 360; position += 30) {
@@ -91,12 +98,11 @@ TEST(ChangeHue, GreysStayTheSameGrey)
 TEST(ChangeHue, MatchesPerPixelConversion)
 {
     const TBitmap noise = NoiseBitmap(97, 61, 8);
-    for (const auto& hue : {std::pair<int, int>{0, 360}, {1, 360}, {59, 360}, {180, 360}, {359, 360}, {360, 360},
-                            {2, 3}, {7, 7}, {0, 0}}) {
+    for (const auto& hue : {std::pair<int, int> {0, 360}, {1, 360}, {59, 360}, {180, 360}, {359, 360}, {360, 360},
+             {2, 3}, {7, 7}, {0, 0}}) {
         TBitmap out(noise.Width(), noise.Height());
         ChangeHue(noise, out, hue.first, hue.second);
-        const float h = hue.second == 0 ? 0.0f
-                                        : static_cast<float>(static_cast<long double>(hue.first) / hue.second);
+        const float h = hue.second == 0 ? 0.0f : static_cast<float>(static_cast<long double>(hue.first) / hue.second);
         TBitmap expected(noise);
         for (int row = 0; row < noise.Height(); ++row)
             for (int col = 0; col < noise.Width(); ++col) {
@@ -105,8 +111,8 @@ TEST(ChangeHue, MatchesPerPixelConversion)
                 RGBToHSV(p.r, p.g, p.b, ph, s, v);
                 HSVToRGB(h, s, v, r, g, b);
                 SetPixel(expected, row, col,
-                         {static_cast<std::uint8_t>(Round(r)), static_cast<std::uint8_t>(Round(g)),
-                          static_cast<std::uint8_t>(Round(b))});
+                    {static_cast<std::uint8_t>(Round(r)), static_cast<std::uint8_t>(Round(g)),
+                        static_cast<std::uint8_t>(Round(b))});
             }
         EXPECT_SAME_BITMAP(out, expected) << hue.first << "/" << hue.second;
     }
@@ -124,8 +130,10 @@ TEST(ChangeBrightness, ClampsAtBothEnds)
 
 TEST(ChangeBrightness2, NamedValuesAndTheRealFormula)
 {
-    const struct { int v, d, out; } cases[] = {{0, 128, 128}, {255, 128, 255}, {255, -128, 127}, {0, -128, 0},
-                                               {77, 255, 255}, {77, -255, 0},  {100, 0, 100}};
+    const struct {
+        int v, d, out;
+    } cases[] = {
+        {0, 128, 128}, {255, 128, 255}, {255, -128, 127}, {0, -128, 0}, {77, 255, 255}, {77, -255, 0}, {100, 0, 100}};
     for (const auto& c : cases) {
         const auto v = static_cast<std::uint8_t>(c.v);
         TBitmap dest(1, 1);
@@ -137,11 +145,10 @@ TEST(ChangeBrightness2, NamedValuesAndTheRealFormula)
         TBitmap out(256, 1);
         ChangeBrightness2(ramp, out, d);
         const std::string diff = FirstDifference(out, MapBytes(ramp, [d](int v, int) {
-                                                     const long double change =
-                                                         d >= 0 ? (255 - v) * static_cast<long double>(d) / 255
-                                                                : v * static_cast<long double>(d) / 255;
-                                                     return static_cast<int>(v + std::nearbyint(change)) & 255;
-                                                 }));
+            const long double change
+                = d >= 0 ? (255 - v) * static_cast<long double>(d) / 255 : v * static_cast<long double>(d) / 255;
+            return static_cast<int>(v + std::nearbyint(change)) & 255;
+        }));
         ASSERT_EQ(diff, "") << d;
     }
 }
@@ -164,9 +171,9 @@ TBitmap LiteralSaturation(const TBitmap& source, int s)
             const Rgb p = PixelAt(source, row, col);
             const int g = grey[p.r + p.g + p.b];
             SetPixel(result, row, col,
-                     {static_cast<std::uint8_t>(ClampByte(g + amount[p.r])),
-                      static_cast<std::uint8_t>(ClampByte(g + amount[p.g])),
-                      static_cast<std::uint8_t>(ClampByte(g + amount[p.b]))});
+                {static_cast<std::uint8_t>(ClampByte(g + amount[p.r])),
+                    static_cast<std::uint8_t>(ClampByte(g + amount[p.g])),
+                    static_cast<std::uint8_t>(ClampByte(g + amount[p.b]))});
         }
     return result;
 }
@@ -175,7 +182,11 @@ TBitmap LiteralSaturation(const TBitmap& source, int s)
 
 TEST(ChangeSaturation, GreyAtZeroRedKeptAt511)
 {
-    const struct { Rgb in; int s; Rgb out; } cases[] = {
+    const struct {
+        Rgb in;
+        int s;
+        Rgb out;
+    } cases[] = {
         {{255, 0, 0}, 0, {85, 85, 85}},
         {{255, 0, 0}, 511, {255, 0, 0}},
         {{10, 200, 99}, 256, {10, 200, 99}},
@@ -199,9 +210,18 @@ TEST(ChangeSaturation, MatchesTheTablesAsWritten)
 
 TEST(Contrast, StepThreeTables)
 {
-    const struct { int in, enhanced, weakened; } cases[] = {
-        {127, 124, 128}, {128, 131, 128}, {254, 255, 251}, {1, 0, 4}, {130, 133, 128}, {200, 203, 197},
-        {126, 123, 128}, {0, 0, 3},       {255, 255, 252},
+    const struct {
+        int in, enhanced, weakened;
+    } cases[] = {
+        {127, 124, 128},
+        {128, 131, 128},
+        {254, 255, 251},
+        {1, 0, 4},
+        {130, 133, 128},
+        {200, 203, 197},
+        {126, 123, 128},
+        {0, 0, 3},
+        {255, 255, 252},
     };
     for (const auto& c : cases) {
         const auto v = static_cast<std::uint8_t>(c.in);
@@ -220,18 +240,24 @@ TEST(Contrast, EveryByteAndStepFollowsTheFormula)
     for (int step : {0, 1, 3, 127, 128, 200, 255, 256, 1000, -3, -200}) {
         TBitmap enhanced(ramp);
         EnhanceContrast(enhanced, step);
-        EXPECT_SAME_BITMAP(enhanced, MapBytes(ramp, [step](int v, int) {
-                               const long long r = v >= 128 ? std::min<long long>(255, v + step)
-                                                            : std::max<long long>(0, v - step);
-                               return static_cast<int>(r & 255);
-                           })) << "enhance " << step;
+        EXPECT_SAME_BITMAP(enhanced,
+            MapBytes(ramp,
+                [step](int v, int) {
+                    const long long r
+                        = v >= 128 ? std::min<long long>(255, v + step) : std::max<long long>(0, v - step);
+                    return static_cast<int>(r & 255);
+                }))
+            << "enhance " << step;
         TBitmap weakened(ramp);
         WeakenContrast(weakened, step);
-        EXPECT_SAME_BITMAP(weakened, MapBytes(ramp, [step](int v, int) {
-                               const long long r = v >= 128 ? std::max<long long>(128, v - step)
-                                                            : std::min<long long>(128, v + step);
-                               return static_cast<int>(r & 255);
-                           })) << "weaken " << step;
+        EXPECT_SAME_BITMAP(weakened,
+            MapBytes(ramp,
+                [step](int v, int) {
+                    const long long r
+                        = v >= 128 ? std::max<long long>(128, v - step) : std::min<long long>(128, v + step);
+                    return static_cast<int>(r & 255);
+                }))
+            << "weaken " << step;
     }
 }
 
@@ -276,10 +302,10 @@ TEST(SourceToDestination, LargerDestinationKeepsItsRestSmallerIsLeftAlone)
         a.adjust(noise, larger, a.parameter);
         for (int row = 0; row < 9; ++row)
             for (int col = 0; col < 13; ++col) {
-                const Rgb expected = row < 6 && col < 10 ? PixelAt(exact, row, col) : Rgb{1, 2, 3};
+                const Rgb expected = row < 6 && col < 10 ? PixelAt(exact, row, col) : Rgb {1, 2, 3};
                 ASSERT_EQ(PixelAt(larger, row, col), expected) << a.name << " at " << row << "," << col;
             }
-        for (const auto& size : {std::pair<int, int>{9, 6}, {10, 5}, {0, 0}}) {
+        for (const auto& size : {std::pair<int, int> {9, 6}, {10, 5}, {0, 0}}) {
             const TBitmap before = SolidBitmap(size.first, size.second, {4, 5, 6});
             TBitmap smaller(before);
             a.adjust(noise, smaller, a.parameter);

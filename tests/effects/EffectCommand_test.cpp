@@ -29,7 +29,7 @@ struct TRun {
 TRun RunTool(const QStringList& args)
 {
     QProcess process;
-    process.start(ToolPath(), QStringList{QStringLiteral("effect")} + args);
+    process.start(ToolPath(), QStringList {QStringLiteral("effect")} + args);
     TRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -68,29 +68,81 @@ TEST_F(EffectCommand, WritesWhatTheOperationComputes)
         QStringList args;
         TBitmap (*expected)(const TBitmap&);
     } cases[] = {
-        {{"GrayScale"}, [](const TBitmap& b) { TBitmap r(b); GrayScale(r); return r; }},
-        {{"BlurSoft"}, [](const TBitmap& b) { TBitmap r(b); BlurSoft(r); return r; }},
-        {{"Merge", "#FF8000"}, [](const TBitmap& b) { TBitmap r(b); Merge(r, RGB(255, 128, 0)); return r; }},
-        {{"Cover", "8388608", "30"}, [](const TBitmap& b) { TBitmap r(b); Cover(r, clNavy, 30); return r; }},
+        {{"GrayScale"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                GrayScale(r);
+                return r;
+            }},
+        {{"BlurSoft"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                BlurSoft(r);
+                return r;
+            }},
+        {{"Merge", "#FF8000"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                Merge(r, RGB(255, 128, 0));
+                return r;
+            }},
+        {{"Cover", "8388608", "30"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                Cover(r, clNavy, 30);
+                return r;
+            }},
         {{"Lamplight", "18", "11", "120", "2"},
-         [](const TBitmap& b) { TBitmap r(b); Lamplight(r, 18, 11, 120, 2); return r; }},
-        {{"BrightDark", "3"}, [](const TBitmap& b) { TBitmap r(b); BrightDark(r, 3); return r; }},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                Lamplight(r, 18, 11, 120, 2);
+                return r;
+            }},
+        {{"BrightDark", "3"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                BrightDark(r, 3);
+                return r;
+            }},
         {{"ChangeRGB", "10", "-20", "0"},
-         [](const TBitmap& b) { return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeRGB(s, d, 10, -20, 0); }); }},
+            [](const TBitmap& b) {
+                return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeRGB(s, d, 10, -20, 0); });
+            }},
         {{"ChangeHue", "120", "360"},
-         [](const TBitmap& b) { return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeHue(s, d, 120, 360); }); }},
+            [](const TBitmap& b) {
+                return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeHue(s, d, 120, 360); });
+            }},
         {{"ChangeBrightness2", "-90"},
-         [](const TBitmap& b) { return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeBrightness2(s, d, -90); }); }},
+            [](const TBitmap& b) {
+                return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeBrightness2(s, d, -90); });
+            }},
         {{"ChangeSaturation", "0"},
-         [](const TBitmap& b) { return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeSaturation(s, d, 0); }); }},
-        {{"WeakenContrast", "3"}, [](const TBitmap& b) { TBitmap r(b); WeakenContrast(r, 3); return r; }},
-        {{"Levorotation90"}, [](const TBitmap& b) { TBitmap r(b); Levorotation90(r); return r; }},
-        {{"ResampleBilinear", "7", "5"}, [](const TBitmap& b) { TBitmap r(7, 5); ResampleBilinear(r, b); return r; }},
+            [](const TBitmap& b) {
+                return Adjusted(b, [](const TBitmap& s, TBitmap& d) { ChangeSaturation(s, d, 0); });
+            }},
+        {{"WeakenContrast", "3"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                WeakenContrast(r, 3);
+                return r;
+            }},
+        {{"Levorotation90"},
+            [](const TBitmap& b) {
+                TBitmap r(b);
+                Levorotation90(r);
+                return r;
+            }},
+        {{"ResampleBilinear", "7", "5"},
+            [](const TBitmap& b) {
+                TBitmap r(7, 5);
+                ResampleBilinear(r, b);
+                return r;
+            }},
     };
     for (const auto& c : cases) {
         const QString output = dir.filePath(QStringLiteral("out.bmp"));
         QFile::remove(output);
-        const TRun run = RunTool(c.args + QStringList{input, output});
+        const TRun run = RunTool(c.args + QStringList {input, output});
         ASSERT_EQ(run.status, 0) << c.args.join(' ').toStdString() << ": " << run.errors.toStdString();
         TBitmap written;
         ASSERT_TRUE(LoadWorkingBitmap(output, written)) << c.args.join(' ').toStdString();
@@ -109,6 +161,8 @@ TEST_F(EffectCommand, UnknownNamesAndBadArgumentsGiveUsageAndStatus2)
         {"GrayScale", "extra", input, output},
         {"Merge", input, output},
         {"Merge", "#12345", input, output},
+        {"Merge", "#0x1234", input, output},
+        {"Merge", "#+12345", input, output},
         {"Merge", "#GG0000", input, output},
         {"Merge", "4294967296", input, output},
         {"Cover", "#000000", "half", input, output},

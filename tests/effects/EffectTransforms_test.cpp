@@ -9,13 +9,10 @@
 
 TEST(EffectTransforms, EveryOperationIsFoundByName)
 {
-    const char* names[] = {"GrayScale",       "BlurSoft",         "Sharpen",          "ReverseColor",
-                           "Exposure",        "Emboss",           "Engrave",          "Merge",
-                           "Cover",           "Woodcut",          "Watercolor",       "CanvasOut",
-                           "Lamplight",       "BrightDark",       "ChangeRGB",        "ChangeHue",
-                           "ChangeBrightness", "ChangeBrightness2", "ChangeSaturation", "EnhanceContrast",
-                           "WeakenContrast",  "HorzMirror",       "VertMirror",       "Levorotation90",
-                           "Dextrorotation90", "Rotate180"};
+    const char* names[] = {"GrayScale", "BlurSoft", "Sharpen", "ReverseColor", "Exposure", "Emboss", "Engrave", "Merge",
+        "Cover", "Woodcut", "Watercolor", "CanvasOut", "Lamplight", "BrightDark", "ChangeRGB", "ChangeHue",
+        "ChangeBrightness", "ChangeBrightness2", "ChangeSaturation", "EnhanceContrast", "WeakenContrast", "HorzMirror",
+        "VertMirror", "Levorotation90", "Dextrorotation90", "Rotate180"};
     for (const char* name : names)
         EXPECT_NE(FindEffectTransform(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(EffectTransforms().size(), std::size(names));
@@ -53,42 +50,42 @@ TEST(EffectTransforms, ParametersComeFromTheRecord)
         {MergeTransform, [](TBitmap& b, const TEffectParams& p) { Merge(b, p.MergeColor); }, "Merge"},
         {CoverTransform, [](TBitmap& b, const TEffectParams& p) { Cover(b, p.CoverColor, p.CoverPercent); }, "Cover"},
         {LamplightTransform,
-         [](TBitmap& b, const TEffectParams& p) { Lamplight(b, p.LightX, p.LightY, p.LightM, p.LightN); },
-         "Lamplight"},
+            [](TBitmap& b, const TEffectParams& p) { Lamplight(b, p.LightX, p.LightY, p.LightM, p.LightN); },
+            "Lamplight"},
         {BrightDarkTransform, [](TBitmap& b, const TEffectParams& p) { BrightDark(b, p.BrightDarkDivisor); },
-         "BrightDark"},
+            "BrightDark"},
         {ChangeRGBTransform,
-         [](TBitmap& b, const TEffectParams& p) {
-             TBitmap d(b.Width(), b.Height());
-             ChangeRGB(b, d, p.RedDelta, p.GreenDelta, p.BlueDelta);
-             b = d;
-         },
-         "ChangeRGB"},
+            [](TBitmap& b, const TEffectParams& p) {
+                TBitmap d(b.Width(), b.Height());
+                ChangeRGB(b, d, p.RedDelta, p.GreenDelta, p.BlueDelta);
+                b = d;
+            },
+            "ChangeRGB"},
         {ChangeHueTransform,
-         [](TBitmap& b, const TEffectParams& p) {
-             TBitmap d(b.Width(), b.Height());
-             ChangeHue(b, d, p.HuePosition, p.HueMaximum);
-             b = d;
-         },
-         "ChangeHue"},
+            [](TBitmap& b, const TEffectParams& p) {
+                TBitmap d(b.Width(), b.Height());
+                ChangeHue(b, d, p.HuePosition, p.HueMaximum);
+                b = d;
+            },
+            "ChangeHue"},
         {ChangeBrightness2Transform,
-         [](TBitmap& b, const TEffectParams& p) {
-             TBitmap d(b.Width(), b.Height());
-             ChangeBrightness2(b, d, p.Brightness);
-             b = d;
-         },
-         "ChangeBrightness2"},
+            [](TBitmap& b, const TEffectParams& p) {
+                TBitmap d(b.Width(), b.Height());
+                ChangeBrightness2(b, d, p.Brightness);
+                b = d;
+            },
+            "ChangeBrightness2"},
         {ChangeSaturationTransform,
-         [](TBitmap& b, const TEffectParams& p) {
-             TBitmap d(b.Width(), b.Height());
-             ChangeSaturation(b, d, p.Saturation);
-             b = d;
-         },
-         "ChangeSaturation"},
+            [](TBitmap& b, const TEffectParams& p) {
+                TBitmap d(b.Width(), b.Height());
+                ChangeSaturation(b, d, p.Saturation);
+                b = d;
+            },
+            "ChangeSaturation"},
         {EnhanceContrastTransform, [](TBitmap& b, const TEffectParams& p) { EnhanceContrast(b, p.ContrastStep); },
-         "EnhanceContrast"},
+            "EnhanceContrast"},
         {WeakenContrastTransform, [](TBitmap& b, const TEffectParams& p) { WeakenContrast(b, p.ContrastStep); },
-         "WeakenContrast"},
+            "WeakenContrast"},
     };
     for (const auto& c : cases) {
         TBitmap viaTransform(noise);
@@ -119,7 +116,9 @@ TEST(EffectTransforms, DegeneratePicturesAndExtremeParametersAreSafe)
     extreme.Brightness = -2147483647 - 1;
     extreme.Saturation = 2147483647;
     extreme.ContrastStep = -2147483647 - 1;
-    const struct { int w, h; } sizes[] = {{0, 0}, {0, 3}, {3, 0}, {1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 5}};
+    const struct {
+        int w, h;
+    } sizes[] = {{0, 0}, {0, 3}, {3, 0}, {1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 5}};
     for (const TEffectParams& params : {TEffectParams(), extreme})
         for (const auto& size : sizes)
             for (const TEffectTransformEntry& entry : EffectTransforms()) {

@@ -19,7 +19,7 @@ inline TBitmap ByteRampBitmap()
     TBitmap bitmap(256, 1);
     for (int i = 0; i < 256; ++i)
         SetPixel(bitmap, 0, i,
-                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i + 85), static_cast<std::uint8_t>(i + 170)});
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i + 85), static_cast<std::uint8_t>(i + 170)});
     return bitmap;
 }
 
@@ -41,8 +41,8 @@ inline TBitmap MapBytes(const TBitmap& source, const std::function<int(int value
         for (int x = 0; x < source.Width(); ++x) {
             const Rgb p = PixelAt(source, y, x);
             SetPixel(result, y, x,
-                     {static_cast<std::uint8_t>(channel(p.r, 0)), static_cast<std::uint8_t>(channel(p.g, 1)),
-                      static_cast<std::uint8_t>(channel(p.b, 2))});
+                {static_cast<std::uint8_t>(channel(p.r, 0)), static_cast<std::uint8_t>(channel(p.g, 1)),
+                    static_cast<std::uint8_t>(channel(p.b, 2))});
         }
     return result;
 }
@@ -51,13 +51,13 @@ inline TBitmap MapBytes(const TBitmap& source, const std::function<int(int value
 inline std::string FirstDifference(const TBitmap& actual, const TBitmap& expected)
 {
     if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-        return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) + " instead of " +
-               std::to_string(expected.Width()) + "x" + std::to_string(expected.Height());
+        return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) + " instead of "
+            + std::to_string(expected.Width()) + "x" + std::to_string(expected.Height());
     for (int y = 0; y < actual.Height(); ++y)
         for (int x = 0; x < actual.Width(); ++x)
             if (!(PixelAt(actual, y, x) == PixelAt(expected, y, x)))
-                return "pixel (row " + std::to_string(y) + ", col " + std::to_string(x) + ") is " +
-                       Describe(PixelAt(actual, y, x)) + ", expected " + Describe(PixelAt(expected, y, x));
+                return "pixel (row " + std::to_string(y) + ", col " + std::to_string(x) + ") is "
+                    + Describe(PixelAt(actual, y, x)) + ", expected " + Describe(PixelAt(expected, y, x));
     return {};
 }
 

@@ -99,7 +99,7 @@ TEST(Rotations, HalfTurnKeepsTheCentreOfAnOddSquare)
 
 TEST(MirrorsRotations, EmptyPicturesStayEmpty)
 {
-    for (const TSize& size : {TSize{0, 0}, TSize{0, 5}, TSize{5, 0}}) {
+    for (const TSize& size : {TSize {0, 0}, TSize {0, 5}, TSize {5, 0}}) {
         for (void (*op)(TBitmap&) : {HorzMirror, VertMirror, Levorotation90, Dextrorotation90, Rotate180}) {
             TBitmap bitmap(size.w, size.h);
             op(bitmap);

@@ -72,7 +72,8 @@ struct TSize {
     int w, h;
 };
 
-const TSize kSizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3}, {4, 3}, {5, 8}, {17, 9}, {64, 33}, {131, 5}};
+const TSize kSizes[]
+    = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3}, {4, 3}, {5, 8}, {17, 9}, {64, 33}, {131, 5}};
 
 } // namespace
 
@@ -109,8 +110,8 @@ TEST(BlurSoft, ReadsTheBlurredLeftNeighbourAndRowAbove)
     SetPixel(bitmap, 1, 1, {90, 90, 90});
     BlurSoft(bitmap);
     // (1,1): sum 90 -> 10; (1,2): old 90 is gone, left is now 10 -> 10 / 9 = 1
-    EXPECT_EQ(PixelAt(bitmap, 1, 1), (Rgb{10, 10, 10}));
-    EXPECT_EQ(PixelAt(bitmap, 1, 2), (Rgb{1, 1, 1}));
+    EXPECT_EQ(PixelAt(bitmap, 1, 1), (Rgb {10, 10, 10}));
+    EXPECT_EQ(PixelAt(bitmap, 1, 2), (Rgb {1, 1, 1}));
 }
 
 TEST(BlurSoft, BorderRowsAndColumnsAndThinPicturesStay)
@@ -136,7 +137,7 @@ TEST(BlurSoft, BorderRowsAndColumnsAndThinPicturesStay)
 TEST(ReliefAndSharpen, FlatPictures)
 {
     for (const TSize& size : kSizes) {
-        for (const Rgb colour : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{17, 200, 93}}) {
+        for (const Rgb colour : {Rgb {0, 0, 0}, Rgb {255, 255, 255}, Rgb {17, 200, 93}}) {
             const TBitmap flat = SolidBitmap(size.w, size.h, colour);
             const bool tooThin = size.w < 2 || size.h < 2;
             TBitmap embossed(flat);
@@ -156,15 +157,17 @@ TEST(ReliefAndSharpen, FlatPictures)
 
 TEST(Sharpen, TruncatesTowardZeroAndClamps)
 {
-    const struct { int v, d, out; } cases[] = {
-        {100, 103, 99},  // (100 - 103) div 2 = -1, not -2
-        {100, 97, 101},  // 3 div 2 = 1
+    const struct {
+        int v, d, out;
+    } cases[] = {
+        {100, 103, 99}, // (100 - 103) div 2 = -1, not -2
+        {100, 97, 101}, // 3 div 2 = 1
         {250, 200, 255}, // clamped
-        {10, 60, 0},     // clamped
+        {10, 60, 0}, // clamped
     };
     for (const auto& c : cases) {
-        TBitmap bitmap = SolidBitmap(2, 2, {static_cast<std::uint8_t>(c.v), static_cast<std::uint8_t>(c.v),
-                                            static_cast<std::uint8_t>(c.v)});
+        TBitmap bitmap = SolidBitmap(
+            2, 2, {static_cast<std::uint8_t>(c.v), static_cast<std::uint8_t>(c.v), static_cast<std::uint8_t>(c.v)});
         const auto d = static_cast<std::uint8_t>(c.d);
         SetPixel(bitmap, 0, 0, {d, d, d});
         Sharpen(bitmap);

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "EffectsTestSupport.h"
 #include "common/TestSupport.h"
 #include "effects/Bitmap.h"
 #include "effects/EffectFilters.h"
 #include "effects/PixelMath.h"
-#include "EffectsTestSupport.h"
 
 namespace {
 
@@ -38,8 +38,15 @@ Rgb Apply(void (*filter)(TBitmap&), Rgb pixel)
 
 TEST(GrayScale, NamedColours)
 {
-    const struct { Rgb in; int grey; } cases[] = {
-        {{255, 255, 255}, 255}, {{100, 100, 100}, 100}, {{7, 7, 7}, 6}, {{200, 100, 50}, 124}, {{0, 0, 0}, 0},
+    const struct {
+        Rgb in;
+        int grey;
+    } cases[] = {
+        {{255, 255, 255}, 255},
+        {{100, 100, 100}, 100},
+        {{7, 7, 7}, 6},
+        {{200, 100, 50}, 124},
+        {{0, 0, 0}, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Apply(GrayScale, c.in), Grey(c.grey)) << Describe(c.in);
@@ -105,17 +112,32 @@ TEST(ReverseColorAndExposure, EveryByteValue)
     Exposure(exposed);
     EXPECT_SAME_BITMAP(exposed, MapBytes(ramp, [](int v, int) { return v < 128 ? 255 - v : v; }));
 
-    const struct { int in, out; } exposureCases[] = {{127, 128}, {128, 128}, {0, 255}, {255, 255}};
+    const struct {
+        int in, out;
+    } exposureCases[] = {{127, 128}, {128, 128}, {0, 255}, {255, 255}};
     for (const auto& c : exposureCases)
         EXPECT_EQ(Apply(Exposure, Grey(c.in)), Grey(c.out)) << c.in;
 }
 
 TEST(BrightDark, HalvesWithTiesToEven)
 {
-    const struct { int divisor, in, out; } cases[] = {
-        {2, 1, 0}, {2, 3, 2}, {2, 5, 2}, {2, 255, 128}, {2, 0, 0}, {2, 7, 4}, {2, 254, 127},
+    const struct {
+        int divisor, in, out;
+    } cases[] = {
+        {2, 1, 0},
+        {2, 3, 2},
+        {2, 5, 2},
+        {2, 255, 128},
+        {2, 0, 0},
+        {2, 7, 4},
+        {2, 254, 127},
         // other divisors go through the formula as written
-        {4, 2, 0}, {4, 6, 2}, {4, 10, 2}, {4, 14, 4}, {3, 255, 85}, {1, 200, 200},
+        {4, 2, 0},
+        {4, 6, 2},
+        {4, 10, 2},
+        {4, 14, 4},
+        {3, 255, 85},
+        {1, 200, 200},
         // a negative quotient keeps its low 8 bits: Round(-127.5) = -128
         {-2, 255, 128},
     };
@@ -140,12 +162,17 @@ TEST(BrightDark, DivisorZeroLeavesThePictureAlone)
 
 TEST(Woodcut, RoundedMeanOf128IsWhiteAnd129Black)
 {
-    const struct { Rgb in; int out; } cases[] = {
-        {{128, 128, 128}, 255}, {{129, 129, 129}, 0},
+    const struct {
+        Rgb in;
+        int out;
+    } cases[] = {
+        {{128, 128, 128}, 255},
+        {{129, 129, 129}, 0},
         {{127, 128, 128}, 255}, // mean 127.67 -> 128
         {{128, 128, 129}, 255}, // mean 128.33 -> 128
-        {{128, 129, 129}, 0},   // mean 128.67 -> 129
-        {{255, 255, 255}, 0},   {{0, 0, 0}, 255},
+        {{128, 129, 129}, 0}, // mean 128.67 -> 129
+        {{255, 255, 255}, 0},
+        {{0, 0, 0}, 255},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Apply(Woodcut, c.in), Grey(c.out)) << Describe(c.in);
@@ -166,21 +193,23 @@ TEST(Merge, WhiteWhitensBlackKeepsAndEveryByteFollowsTheFormula)
         const int component[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
         TBitmap merged(ramp);
         Merge(merged, colour);
-        EXPECT_SAME_BITMAP(merged, MapBytes(ramp, [&](int v, int ch) {
-                               return 255 - (255 - v) * (255 - component[ch]) / 255;
-                           })) << std::hex << colour;
+        EXPECT_SAME_BITMAP(
+            merged, MapBytes(ramp, [&](int v, int ch) { return 255 - (255 - v) * (255 - component[ch]) / 255; }))
+            << std::hex << colour;
     }
 }
 
 TEST(Cover, RatesAndTruncationTowardZero)
 {
-    const struct { int v, c, rate, out; } cases[] = {
-        {0, 255, 50, 128},   // 255 + (-255 * 50) div 100 = 255 - 127
-        {200, 0, 1, 198},    // keeps 99 %
-        {0, 255, 1, 3},      // -252.45 truncates to -252, not -253
+    const struct {
+        int v, c, rate, out;
+    } cases[] = {
+        {0, 255, 50, 128}, // 255 + (-255 * 50) div 100 = 255 - 127
+        {200, 0, 1, 198}, // keeps 99 %
+        {0, 255, 1, 3}, // -252.45 truncates to -252, not -253
         {17, 200, 100, 200}, // paints the colour
-        {17, 200, 0, 17},    // k = 100 keeps the picture
-        {255, 0, 200, 141},  // k = (100 - 200) in 8 bits = 156: 397 keeps its low 8 bits
+        {17, 200, 0, 17}, // k = 100 keeps the picture
+        {255, 0, 200, 141}, // k = (100 - 200) in 8 bits = 156: 397 keeps its low 8 bits
     };
     for (const auto& c : cases) {
         TBitmap bitmap = RowOf({Grey(c.v)});
@@ -198,8 +227,8 @@ TEST(Cover, RatesAndTruncationTowardZero)
         TBitmap covered(ramp);
         Cover(covered, RGB(30, 140, 250), rate);
         EXPECT_SAME_BITMAP(covered, MapBytes(ramp, [&](int v, int ch) {
-                               return component[ch] + (v - component[ch]) * (100 - rate) / 100;
-                           })) << rate;
+            return component[ch] + (v - component[ch]) * (100 - rate) / 100;
+        })) << rate;
     }
 }
 
@@ -236,7 +265,7 @@ TEST(Lamplight, CentreGetsExactly192Point5BeforeRounding)
     SetPixel(bitmap, 160, 230, {0, 1, 2});
     Lamplight(bitmap, 230, 160, 200, 6);
     // 0 + 192.5 -> 192, 1 + 192.5 -> 194, 2 + 192.5 -> 194 (ties to even)
-    EXPECT_EQ(PixelAt(bitmap, 160, 230), (Rgb{192, 194, 194}));
+    EXPECT_EQ(PixelAt(bitmap, 160, 230), (Rgb {192, 194, 194}));
 }
 
 TEST(Lamplight, RingDarkensAndOutsideIsUnchanged)
@@ -264,16 +293,26 @@ TEST(Lamplight, RingDarkensAndOutsideIsUnchanged)
 
 TEST(Lamplight, MatchesTheFormulaAsWritten)
 {
-    const struct { int w, h, x, y, m, n; } cases[] = {
-        {120, 90, 60, 40, 200, 6},     {50, 40, 0, 30, 150, 1},      {70, 60, 69, 59, 255, 0},
-        {30, 20, -10, 25, 90, 3},      {64, 48, 30, 20, -100, 2},    {40, 30, 10, 5, 100, -8},
-        {25, 12, 12, 0, 200, 6},       {25, 12, 12, -4, 200, 6},
+    const struct {
+        int w, h, x, y, m, n;
+    } cases[] = {
+        {120, 90, 60, 40, 200, 6},
+        {50, 40, 0, 30, 150, 1},
+        {70, 60, 69, 59, 255, 0},
+        {30, 20, -10, 25, 90, 3},
+        {64, 48, 30, 20, -100, 2},
+        {40, 30, 10, 5, 100, -8},
+        {25, 12, 12, 0, 200, 6},
+        {25, 12, 12, -4, 200, 6},
         // centre below or right of the picture
-        {40, 30, 20, 35, 100, 1},      {40, 30, 52, 20, 100, 1},     {40, 30, 45, 33, 255, 0},
+        {40, 30, 20, 35, 100, 1},
+        {40, 30, 52, 20, 100, 1},
+        {40, 30, 45, 33, 255, 0},
         // offsets beyond 46340 wrap their squares around 2^32: from X = 65536
         // column 0 counts as distance 0 across; Y = 50000 squares to a
         // negative sum that lights nothing
-        {12, 10, 65536, 5, 50, 1},     {12, 10, 6, 50000, 3, 1},
+        {12, 10, 65536, 5, 50, 1},
+        {12, 10, 6, 50000, 3, 1},
     };
     for (const auto& c : cases) {
         const TBitmap noise = NoiseBitmap(c.w, c.h, static_cast<std::uint32_t>(c.x + 7 * c.y));

@@ -38,9 +38,14 @@ TEST(Watercolor, EachInnerPixelTakesOneOfItsEightNeighboursAsTheyStood)
             }
             // upper three old, left as replaced, right and lower three old
             const Rgb candidates[8] = {
-                PixelAt(old, row - 1, col - 1), PixelAt(old, row - 1, col),     PixelAt(old, row - 1, col + 1),
-                PixelAt(painted, row, col - 1), PixelAt(old, row, col + 1),     PixelAt(old, row + 1, col - 1),
-                PixelAt(old, row + 1, col),     PixelAt(old, row + 1, col + 1),
+                PixelAt(old, row - 1, col - 1),
+                PixelAt(old, row - 1, col),
+                PixelAt(old, row - 1, col + 1),
+                PixelAt(painted, row, col - 1),
+                PixelAt(old, row, col + 1),
+                PixelAt(old, row + 1, col - 1),
+                PixelAt(old, row + 1, col),
+                PixelAt(old, row + 1, col + 1),
             };
             int found = -1;
             for (int k = 0; k < 8; ++k)
@@ -54,7 +59,7 @@ TEST(Watercolor, EachInnerPixelTakesOneOfItsEightNeighboursAsTheyStood)
 
 TEST(Watercolor, PicturesWithoutInnerPixelsStay)
 {
-    for (const auto& size : {std::pair<int, int>{2, 9}, {9, 2}, {1, 1}, {0, 0}}) {
+    for (const auto& size : {std::pair<int, int> {2, 9}, {9, 2}, {1, 1}, {0, 0}}) {
         const TBitmap noise = NoiseBitmap(size.first, size.second, 5);
         TBitmap painted(noise);
         Watercolor(painted);
@@ -64,8 +69,9 @@ TEST(Watercolor, PicturesWithoutInnerPixelsStay)
 
 TEST(CanvasOut, TakesEachPixelFromAClippedNonZeroOffset)
 {
-    const struct { int w, h, radius; } cases[] = {{50, 40, 2}, {5, 5, 2},   {30, 7, 1},
-                                                  {12, 9, 4},  {40, 30, 3}, {20, 8, 10}};
+    const struct {
+        int w, h, radius;
+    } cases[] = {{50, 40, 2}, {5, 5, 2}, {30, 7, 1}, {12, 9, 4}, {40, 30, 3}, {20, 8, 10}};
     for (const auto& c : cases) {
         const TBitmap old = PositionBitmap(c.w, c.h);
         TBitmap painted(old);
@@ -103,7 +109,9 @@ TEST(CanvasOut, TakesEachPixelFromAClippedNonZeroOffset)
 
 TEST(CanvasOut, TooSmallPicturesAndRadiusBelowOneStay)
 {
-    const struct { int w, h, radius; } cases[] = {{4, 10, 2}, {10, 4, 2}, {4, 4, 2}, {10, 10, 0}, {10, 10, -3}};
+    const struct {
+        int w, h, radius;
+    } cases[] = {{4, 10, 2}, {10, 4, 2}, {4, 4, 2}, {10, 10, 0}, {10, 10, -3}};
     for (const auto& c : cases) {
         const TBitmap noise = NoiseBitmap(c.w, c.h, 9);
         TBitmap painted(noise);
