@@ -32,6 +32,7 @@
 #include "imaging/BitmapGraphic.h"
 #include "imaging/Picture.h"
 #include "imaging/ResampleBilinear.h"
+#include "imaging/ThumbnailMaker.h"
 #include "support/VornTranslator.h"
 
 namespace {
@@ -49,10 +50,8 @@ QString lowerExtension(const QString& path)
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// GDI+ rotate/flip of the orientations 1..8 in quick mode, and the degrees
-// they add to the remembered rotation in normal mode.
-constexpr int kQuickRotateFlip[9] = {0, 0, RotateNoneFlipX, Rotate180FlipNone, Rotate180FlipX,
-                                     Rotate270FlipX, Rotate90FlipNone, Rotate90FlipX, Rotate270FlipNone};
+// The degrees orientations 1..8 add to the remembered rotation in normal
+// mode; the mirrored ones are shown as stored there.
 constexpr int kNormalDegrees[9] = {0, 0, 0, 180, 0, 0, 90, 0, 270};
 
 int rotationFlipOf(int degrees)
@@ -223,7 +222,7 @@ void TPictureView::QuickDisplayLoad(const QString& path)
     TGdipImage layer = TGdipImage::CreateArgb(boxW, boxH);
     image.DrawImage(layer, 0, 0, boxW, boxH, InterpolationModeBilinear);
     if (W.FOrientation >= 1 && W.FOrientation <= 8)
-        layer.RotateFlip(kQuickRotateFlip[W.FOrientation]);
+        layer.RotateFlip(OrientationRotateFlip(W.FOrientation));
     layer.RotateFlip(rotationFlipOf(W.FRotation));
     W.FDispBitmap.SetSize(boxW, boxH);
     FillWithBoxColour(W.FDispBitmap);

@@ -446,8 +446,10 @@ void TfMain::InitThreadDone()
     FInitPending = false;
 }
 
-void TfMain::OpenFolder(const QString& path)
+void TfMain::OpenFolder(const QString& folder)
 {
+    // "a/../b" names the same folder as "b"; the tree walks clean paths only.
+    const QString path = QDir::cleanPath(folder);
     AddRecentFolder(withSlash(path));
     FSelectingFolder = true;
     try {

@@ -1,0 +1,356 @@
+// The picture view of the real main window, offscreen: orientation in both
+// modes, layout, scroll bars and dragging, rotation markers, undo, errors,
+// status texts and the debug caption.
+#include <cmath>
+#include <sys/stat.h>
+#include <memory>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/MainCommands.h"
+#include "app/PaintBox.h"
+#include "app/PictureView.h"
+#include "app/ScrollBox.h"
+#include "app/StatusBar.h"
+#include "app/fMain.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
+#include "common/TestSupport.h"
+#include "effects/EffectTransforms.h"
+
+namespace {
+
+double meanDifference(const TBitmap& a, const TBitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int i = 0; i < 3 * a.Width(); ++i)
+            sum += std::abs(int(a.Scanline(y)[i]) - int(b.Scanline(y)[i]));
+    return sum / (3.0 * a.Width() * a.Height());
+}
+
+class PictureViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<TfMain>(false);
+        w->resize(900, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    void setQuick(bool on) { w->Commands->actQuickShow->setChecked(on); }
+
+    // Lists Folder and selects the item named Name, as a click does.
+    void select(const QString& folder, const QString& name)
+    {
+        if (w->VornDirFileTree1->GetSelectedPath() != folder + QLatin1Char('/'))
+            w->OpenFolder(folder);
+        const int index = w->ThumbView->FileInfos().IndexOf(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        w->ThumbView->SetSelected(index, false);
+        w->ThumbView->SetItemIndex(index);
+        w->ThumbView->SetSelected(index, true);
+    }
+
+    TBitmap shown(const QString& folder, const QString& name)
+    {
+        select(folder, name);
+        return w->FDispBitmap;
+    }
+
+    QString copyCamera(const QString& name)
+    {
+        const QString target = dir.filePath(name);
+        QFile::copy(TestDataPath(QStringLiteral("camera/") + name), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+
+    std::unique_ptr<TfMain> w;
+    QTemporaryDir dir;
+};
+
+const QString kOrientation = TestDataPath(QStringLiteral("orientation"));
+
+} // namespace
+
+TEST_F(PictureViewTest, QuickModeShowsEveryOrientationUpright)
+{
+    setQuick(true);
+    for (const char* kind : {"Landscape", "Portrait"}) {
+        const TBitmap upright = shown(kOrientation, QStringLiteral("%1_1.jpg").arg(QLatin1String(kind)));
+        ASSERT_FALSE(upright.Empty());
+        for (int o = 0; o <= 8; ++o) {
+            const QString name = QStringLiteral("%1_%2.jpg").arg(QLatin1String(kind)).arg(o);
+            EXPECT_LT(meanDifference(shown(kOrientation, name), upright), 12.0) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(PictureViewTest, NormalModeTurnsButDoesNotMirror)
+{
+    setQuick(false);
+    const TBitmap upright = shown(kOrientation, QStringLiteral("Landscape_1.jpg"));
+    TBitmap mirroredH = upright;
+    HorzMirrorTransform(TEffectParams(), mirroredH);
+    TBitmap mirroredV = upright;
+    VertMirrorTransform(TEffectParams(), mirroredV);
+    const struct { int orientation; const TBitmap* expected; } cases[] = {
+        {3, &upright}, {6, &upright}, {8, &upright}, {2, &mirroredH}, {4, &mirroredV}};
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("Landscape_%1.jpg").arg(c.orientation);
+        EXPECT_LT(meanDifference(shown(kOrientation, name), *c.expected), 12.0) << name.toStdString();
+    }
+    EXPECT_GT(meanDifference(shown(kOrientation, QStringLiteral("Landscape_2.jpg")), upright), 20.0)
+        << "a mirrored picture stays mirrored in normal mode";
+    for (int o : {5, 7}) {
+        const TBitmap turned = shown(kOrientation, QStringLiteral("Landscape_%1.jpg").arg(o));
+        EXPECT_LT(turned.Width(), turned.Height()) << o << ": shown as stored, on its side";
+    }
+}
+
+TEST_F(PictureViewTest, SmallPictureIsCentredWithoutScrollBars)
+{
+    const QString file = copyCamera(QStringLiteral("Canon_40D.jpg"));
+    for (bool quick : {true, false}) {
+        setQuick(quick);
+        select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+        const QSize client = w->ScrollBox1->viewport()->size();
+        EXPECT_EQ(w->PaintBox1->size(), QSize(100, 68));
+        EXPECT_EQ(w->PaintBox1->pos(), QPoint((client.width() - 100) / 2, (client.height() - 68) / 2));
+        EXPECT_EQ(w->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(w->StatusBar1->PanelText(1), QStringLiteral("100X68 (100X68) 7.8K"));
+        EXPECT_TRUE(w->StatusBar1->PanelText(3).startsWith(file + QStringLiteral(" (Modify:")));
+    }
+}
+
+TEST_F(PictureViewTest, FitOffShowsScrollBarsAndDragsAndWheels)
+{
+    w->Commands->actFitView->setChecked(false);
+    select(kOrientation, QStringLiteral("Landscape_1.jpg"));
+    EXPECT_EQ(w->PaintBox1->size(), QSize(1800, 1200));
+    EXPECT_EQ(w->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QScrollBar* h = w->ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = w->ScrollBox1->verticalScrollBar();
+    ASSERT_EQ(h->value(), 0);
+
+    const auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(10, 10), QPointF(global), button, button, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress)
+            w->PictureView().PaintBox1MouseDown(&e);
+        else if (type == QEvent::MouseMove)
+            w->PictureView().PaintBox1MouseMove(&e);
+        else
+            w->PictureView().PaintBox1MouseUp(&e);
+    };
+    mouse(QEvent::MouseButtonPress, {300, 300}, Qt::RightButton);
+    EXPECT_FALSE(w->FDragging) << "only the left button drags";
+    mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    EXPECT_TRUE(w->FDragging);
+    mouse(QEvent::MouseMove, {250, 270}, Qt::LeftButton);
+    EXPECT_EQ(h->value(), 50);
+    EXPECT_EQ(v->value(), 30);
+    mouse(QEvent::MouseButtonRelease, {250, 270}, Qt::LeftButton);
+    EXPECT_FALSE(w->FDragging);
+
+    const struct { int delta; bool shift; int h, v; } wheels[] = {{119, false, 50, 30}, {-119, false, 50, 30},
+                                                                   {240, false, 50, 46}, {-120, true, 42, 46}};
+    for (const auto& c : wheels) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                      c.shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        EXPECT_TRUE(w->PictureView().ScrollBox1MouseWheel(&e));
+        EXPECT_EQ(h->value(), c.h) << c.delta;
+        EXPECT_EQ(v->value(), c.v) << c.delta;
+    }
+
+    w->Commands->actFitView->trigger();
+    EXPECT_EQ(w->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QSize client = w->ScrollBox1->viewport()->size();
+    EXPECT_TRUE(w->PaintBox1->width() == client.width() || w->PaintBox1->height() == client.height());
+}
+
+TEST_F(PictureViewTest, RotationMarkersFollowTheTurns)
+{
+    const QString file = copyCamera(QStringLiteral("Canon_40D.jpg"));
+    select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+    const struct { int expected; } steps[] = {{90}, {180}, {270}, {0}};
+    for (const auto& s : steps) {
+        w->Commands->actDextrorotation90->trigger();
+        EXPECT_EQ(w->FRotation, s.expected);
+        for (int angle : {90, 180, 270}) {
+            const QString marker = file + QStringLiteral("~%1").arg(angle);
+            EXPECT_EQ(QFileInfo::exists(marker), angle == s.expected) << marker.toStdString();
+            if (angle == s.expected) {
+                struct stat st {};
+                ASSERT_EQ(lstat(QFile::encodeName(marker).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0444u);
+            }
+        }
+    }
+    w->Commands->actLevorotation90->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("~270")));
+    w->Commands->actRotate180->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("~90")));
+}
+
+TEST_F(PictureViewTest, NoMarkersWrittenOrReadWithTheOptionOff)
+{
+    const QString file = copyCamera(QStringLiteral("Canon_40D.jpg"));
+    QFile(file + QStringLiteral("~90")).open(QIODevice::WriteOnly);
+    w->Commands->actMarkRotateInfo->setChecked(false);
+    select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+    EXPECT_EQ(w->FRotation, 0);
+    EXPECT_EQ(w->PaintBox1->size(), QSize(100, 68)) << "the marker is not read";
+    w->Commands->actDextrorotation90->trigger();
+    EXPECT_EQ(w->PaintBox1->size(), QSize(68, 100));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("~180")));
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("~90")));
+}
+
+TEST_F(PictureViewTest, UndoReturnsTheFileWithItsRememberedRotation)
+{
+    copyCamera(QStringLiteral("Canon_40D.jpg"));
+    for (bool quick : {true, false}) {
+        setQuick(quick);
+        select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+        w->Commands->actDextrorotation90->trigger();
+        const TBitmap rotated = w->FDispBitmap;
+        ASSERT_EQ(rotated.Width(), 68) << quick;
+        w->PictureView().ApplyToPicture(GrayScaleTransform, nullptr, false);
+        w->PictureView().ApplyToPicture(ReverseColorTransform, nullptr, false);
+        EXPECT_GT(meanDifference(w->FDispBitmap, rotated), 20.0);
+        EXPECT_TRUE(w->StatusBar1->PanelText(0).startsWith(QStringLiteral("Time Spent ")));
+        w->Commands->actRevert->trigger();
+        EXPECT_LT(meanDifference(w->FDispBitmap, rotated), 12.0) << quick;
+        w->Commands->actLevorotation90->trigger(); // back to no marker
+    }
+}
+
+TEST_F(PictureViewTest, MissingFileShowsTheErrorLabel)
+{
+    copyCamera(QStringLiteral("Canon_40D.jpg"));
+    select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+    QFile::remove(dir.filePath(QStringLiteral("Canon_40D.jpg")));
+    w->PictureView().ShowPicture(dir.path() + QLatin1Char('/'), QStringLiteral("Canon_40D.jpg"));
+    EXPECT_TRUE(w->lbErrMsg->isVisible());
+    EXPECT_EQ(w->lbErrMsg->text(), QStringLiteral("Load Picture Error\uFF1APicture not Found."));
+    EXPECT_TRUE(w->FDispBitmap.Empty());
+    EXPECT_TRUE(w->StatusBar1->PanelText(1).isEmpty());
+    EXPECT_TRUE(w->StatusBar1->PanelText(3).isEmpty());
+}
+
+TEST_F(PictureViewTest, BrokenPicturesShowAnErrorInBothModes)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    QFile::copy(TestDataPath(QStringLiteral("invalid/corrupted.jpg")), broken);
+    QFile truncated(dir.filePath(QStringLiteral("cut.png")));
+    truncated.open(QIODevice::WriteOnly);
+    truncated.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    truncated.close();
+    for (bool quick : {true, false})
+        for (const char* name : {"broken.jpg", "cut.png"}) {
+            setQuick(quick);
+            w->PictureView().ShowPicture(dir.path() + QLatin1Char('/'), QString::fromLatin1(name));
+            if (w->lbErrMsg->isVisible())
+                EXPECT_TRUE(w->lbErrMsg->text().startsWith(QStringLiteral("Load Picture Error\uFF1A"))) << name;
+            else
+                EXPECT_FALSE(w->FDispBitmap.Empty()) << name << ": a partly readable picture is shown";
+        }
+}
+
+TEST(PictureViewTexts, FileSizes)
+{
+    QTemporaryDir dir;
+    const struct { qint64 size; const char* text; } cases[] = {
+        {500, "0.5K"}, {1048576, "1024K"}, {1049600, "1.001M"}, {2000000, "1.907M"}, {3221225472LL, "3G"}, {0, "0K"}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f%1").arg(c.size));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(c.size)); // sparse
+        file.close();
+        EXPECT_EQ(TPictureView::FileSizeText(path), QString::fromLatin1(c.text)) << c.size;
+    }
+    EXPECT_EQ(TPictureView::ModifyTimeText(dir.filePath(QStringLiteral("none"))), QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(TPictureView::ModifyTimeText(dir.filePath(QStringLiteral("f500"))))
+                    .hasMatch());
+}
+
+TEST(PictureViewTexts, QuickAndImagingTypes)
+{
+    const struct { const char* name; bool quick, gdip; } cases[] = {
+        {"a.JPG", true, false}, {"a.jpeg", true, false}, {"a.jpe", true, true}, {"a.jfif", true, true},
+        {"a.png", true, true},  {"a.tif", true, true},    {"a.bmp", true, false}, {"a.gif", false, false},
+        {"a.exif", false, true}, {"a.ico", false, false}, {"noext", false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TPictureView::IsQuickType(QString::fromLatin1(c.name)), c.quick) << c.name;
+        EXPECT_EQ(TPictureView::IsGdipType(QString::fromLatin1(c.name)), c.gdip) << c.name;
+    }
+}
+
+TEST_F(PictureViewTest, DebugCaptionAndItsReset)
+{
+    copyCamera(QStringLiteral("Canon_40D.jpg"));
+    w->Commands->actDebugMode->trigger();
+    select(dir.path(), QStringLiteral("Canon_40D.jpg"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Debug Mode - Draw Time: \\d+\\.\\d{3}s$"))
+                    .match(w->windowTitle())
+                    .hasMatch())
+        << w->windowTitle().toStdString();
+    w->Commands->actDebugMode->trigger();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirel"));
+}
+
+TEST_F(PictureViewTest, PictureHintFromExifFields)
+{
+    const struct { const char* date; int orientation; const char* hint; } cases[] = {
+        {"2008:05:30 15:56:01", 1, "Shoot:2008:05:30 15:56"},
+        {"2008:05:30 15:56:01", 6, "Shoot:2008:05:30 15:56\nLevorotation 90 Degrees"},
+        {"", 7, "Mirror Horizontally+Levorotation 90 Degrees"},
+        {"", 1, ""},
+    };
+    for (const auto& c : cases) {
+        w->PictureView().ThumbViewGetExifInfo(true, {}, {}, {}, {}, QString::fromLatin1(c.date), c.orientation);
+        EXPECT_EQ(w->PaintBox1->toolTip(), QString::fromLatin1(c.hint)) << c.orientation;
+    }
+    w->Commands->actShowPicTip->setChecked(false);
+    w->PictureView().ThumbViewGetExifInfo(true, {}, {}, {}, {}, QStringLiteral("2008:05:30 15:56:01"), 6);
+    EXPECT_TRUE(w->PaintBox1->toolTip().isEmpty());
+}
+
+TEST_F(PictureViewTest, NormalModeDecodesLargeJpegsAtTheBoxScale)
+{
+    QImage big(6000, 4000, QImage::Format_RGB32);
+    big.fill(QColor(90, 140, 200));
+    const QString file = dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(big.save(file, "JPEG", 50));
+    setQuick(false);
+    w->ScrollBox1->setFrameShape(QFrame::NoFrame);
+    const struct { int boxW, boxH, workW, workH; } cases[] = {{750, 500, 750, 500}, {1500, 1000, 1500, 1000}};
+    for (const auto& c : cases) {
+        w->ScrollBox1->setFixedSize(c.boxW, c.boxH);
+        QTest::qWait(10);
+        w->PictureView().ShowPicture(dir.path() + QLatin1Char('/'), QStringLiteral("big.jpg"));
+        ASSERT_EQ(w->PaintBox1->size(), QSize(c.boxW, c.boxH));
+        w->PictureView().ApplyToPicture(GrayScaleTransform, nullptr, false);
+        EXPECT_EQ(w->FWorkBitmap.Width(), c.workW) << c.boxW;
+        EXPECT_EQ(w->FWorkBitmap.Height(), c.workH) << c.boxW;
+    }
+}
