@@ -25,14 +25,14 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QScrollBar>
 #include <QWidget>
 
-#include <unistd.h>
 #include <cstring>
+#include <unistd.h>
 
 #include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
@@ -72,10 +72,11 @@ const QString& ListFolder()
         QDir().mkpath(path);
         for (int i = 0; i < kListFiles; ++i) {
             const int n = (i * 7919) % kListFiles;
-            QFile file(path + QStringLiteral("/%1ile %2.%3")
-                                  .arg(n % 3 ? QLatin1Char('f') : QLatin1Char('F'))
-                                  .arg(n, 6, 10, QLatin1Char('0'))
-                                  .arg(n % 10 == 0 ? QStringLiteral("jpg") : QStringLiteral("dat")));
+            QFile file(path
+                + QStringLiteral("/%1ile %2.%3")
+                      .arg(n % 3 ? QLatin1Char('f') : QLatin1Char('F'))
+                      .arg(n, 6, 10, QLatin1Char('0'))
+                      .arg(n % 10 == 0 ? QStringLiteral("jpg") : QStringLiteral("dat")));
             file.open(QIODevice::WriteOnly);
         }
         return path;
@@ -111,7 +112,7 @@ std::unique_ptr<TVornThumbView> MakeView(int columns, int rows)
     const QSize cell = view->CellSize();
     const int frame = 2 * view->frameWidth();
     view->resize(columns * cell.width() + frame + view->verticalScrollBar()->sizeHint().width() + 4,
-                 rows * cell.height() + frame);
+        rows * cell.height() + frame);
     view->show();
     QCoreApplication::processEvents();
     return view;

@@ -2,9 +2,13 @@
 
 #include "browse/VornThumbView.h"
 
-TLocateThread::TLocateThread(TVornThumbView* view, const QString& name,
-                             std::function<void(const QString&, int)> onLocated, TDoneEvent onDone)
-    : TVornThread(view), FView(view), FName(name), FOnLocated(std::move(onLocated)), FOnDone(std::move(onDone))
+TLocateThread::TLocateThread(
+    TVornThumbView* view, const QString& name, std::function<void(const QString&, int)> onLocated, TDoneEvent onDone)
+    : TVornThread(view)
+    , FView(view)
+    , FName(name)
+    , FOnLocated(std::move(onLocated))
+    , FOnDone(std::move(onDone))
 {
     Start();
 }

@@ -19,7 +19,7 @@ public:
 
     // Created idle; Go() wakes it.
     TLocateThread(TVornThumbView* view, const QString& name, std::function<void(const QString&, int)> onLocated,
-                  TDoneEvent onDone);
+        TDoneEvent onDone);
     ~TLocateThread() override;
 
     void Go() { Wake(); }

@@ -51,7 +51,7 @@ void TVornFileInfoList::Sort()
 {
     if (FItems.size() < 2)
         return;
-    QCollator collator{QLocale()};
+    QCollator collator {QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
 
     // Keys are made once per record: comparing through them is far cheaper
@@ -67,8 +67,8 @@ void TVornFileInfoList::Sort()
         const QString folder = FileFolderPart(item->FileName);
         // Folding first makes the comparison ignore case also where the
         // collation itself would not (the C locale compares code points).
-        keys.push_back(TKey{!folder.isEmpty(), collator.sortKey(folder.toCaseFolded()),
-                            collator.sortKey(item->FileName.mid(folder.size()).toCaseFolded())});
+        keys.push_back(TKey {!folder.isEmpty(), collator.sortKey(folder.toCaseFolded()),
+            collator.sortKey(item->FileName.mid(folder.size()).toCaseFolded())});
     }
     std::vector<std::size_t> order(FItems.size());
     std::iota(order.begin(), order.end(), std::size_t(0));

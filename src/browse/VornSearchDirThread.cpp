@@ -12,13 +12,13 @@ QString IncludeTrailingSlash(const QString& folder)
 }
 
 TVornSearchDirThread::TVornSearchDirThread(QObject* context, const QString& folder, TFolderHandler folderHandler,
-                                           TFileHandler fileHandler, bool searchHidden, bool searchSubDir)
-    : TVornThread(context),
-      FFolderHandler(std::move(folderHandler)),
-      FFileHandler(std::move(fileHandler)),
-      FRoot(IncludeTrailingSlash(folder)),
-      FSearchHidden(searchHidden),
-      FSearchSubDir(searchSubDir)
+    TFileHandler fileHandler, bool searchHidden, bool searchSubDir)
+    : TVornThread(context)
+    , FFolderHandler(std::move(folderHandler))
+    , FFileHandler(std::move(fileHandler))
+    , FRoot(IncludeTrailingSlash(folder))
+    , FSearchHidden(searchHidden)
+    , FSearchSubDir(searchSubDir)
 {
     Start();
 }

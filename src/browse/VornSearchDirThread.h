@@ -20,7 +20,7 @@ public:
 
     // Handlers run on the thread of Context. Folder gets a trailing "/".
     TVornSearchDirThread(QObject* context, const QString& folder, TFolderHandler folderHandler,
-                         TFileHandler fileHandler, bool searchHidden, bool searchSubDir);
+        TFileHandler fileHandler, bool searchHidden, bool searchSubDir);
     ~TVornSearchDirThread() override;
 
     // Only while idle: takes the new arguments and starts a search.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <cstdint>
+#include <deque>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -75,8 +75,11 @@ struct TVornThread::TShared {
     }
 };
 
-
-TVornThread::TVornThread(QObject* context) : FContext(context), FShared(std::make_shared<TShared>()) {}
+TVornThread::TVornThread(QObject* context)
+    : FContext(context)
+    , FShared(std::make_shared<TShared>())
+{
+}
 
 TVornThread::~TVornThread()
 {
@@ -132,8 +135,7 @@ bool TVornThread::WaitUntilIdle()
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::unique_lock<std::mutex> lock(FShared->Mutex);
-        FShared->ActivityCv.wait_for(lock, std::chrono::milliseconds(1),
-                                     [&] { return FShared->Activity != seen; });
+        FShared->ActivityCv.wait_for(lock, std::chrono::milliseconds(1), [&] { return FShared->Activity != seen; });
     }
     return true;
 }

@@ -78,9 +78,9 @@ private:
     QObject* FContext;
     std::shared_ptr<TShared> FShared;
     std::thread FThread;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FCancel{false};
-    bool FPending = false;  // guarded by FShared->Mutex
-    bool FRunning = false;  // guarded by FShared->Mutex
+    std::atomic<bool> FTerminated {false};
+    std::atomic<bool> FCancel {false};
+    bool FPending = false; // guarded by FShared->Mutex
+    bool FRunning = false; // guarded by FShared->Mutex
     bool FFinished = false; // guarded by FShared->Mutex
 };

@@ -35,7 +35,11 @@ void LineTo(QPainter& painter, int x0, int y0, int x1, int y1, const QColor& col
 
 } // namespace
 
-TVornThumbDelegate::TVornThumbDelegate(TVornThumbView* view) : QStyledItemDelegate(view), FView(view) {}
+TVornThumbDelegate::TVornThumbDelegate(TVornThumbView* view)
+    : QStyledItemDelegate(view)
+    , FView(view)
+{
+}
 
 QSize TVornThumbDelegate::ImageSize() const
 {
@@ -47,8 +51,8 @@ QSize TVornThumbDelegate::CellSize() const
     const QSize image = ImageSize();
     const int m = std::max(image.width(), image.height()) + 4;
     const int lineSpacing = FView->fontMetrics().lineSpacing();
-    return QSize(m + 2 * kCellMargin,
-                 kIconTop + image.height() + 4 + kLabelGap + kLabelLines * lineSpacing + 2 + kCellMargin);
+    return QSize(
+        m + 2 * kCellMargin, kIconTop + image.height() + 4 + kLabelGap + kLabelLines * lineSpacing + 2 + kCellMargin);
 }
 
 QRect TVornThumbDelegate::IconRect(const QRect& cell) const
@@ -60,8 +64,8 @@ QRect TVornThumbDelegate::LabelRect(const QRect& cell) const
 {
     const QRect icon = IconRect(cell);
     const int lineSpacing = FView->fontMetrics().lineSpacing();
-    return QRect(cell.left() + 2, icon.top() + icon.height() + kLabelGap, cell.width() - 4,
-                 kLabelLines * lineSpacing + 2);
+    return QRect(
+        cell.left() + 2, icon.top() + icon.height() + kLabelGap, cell.width() - 4, kLabelLines * lineSpacing + 2);
 }
 
 QSize TVornThumbDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -149,7 +153,7 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
     } else {
         if (FView->HasLargeImages()) {
             painter.drawPixmap(rl + (r.width() - image.width()) / 2, rt + (r.height() - image.height()) / 2,
-                               FView->LargeImagesPlaceholder());
+                FView->LargeImagesPlaceholder());
             covered = image.height();
         } else {
             covered = r.height();
@@ -183,8 +187,8 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
     DrawLabel(painter, label, info.FileName, textColor);
 }
 
-void TVornThumbDelegate::DrawLabel(QPainter& painter, const QRect& label, const QString& text,
-                                   const QColor& color) const
+void TVornThumbDelegate::DrawLabel(
+    QPainter& painter, const QRect& label, const QString& text, const QColor& color) const
 {
     const QFontMetrics metrics(painter.font());
     const int lineSpacing = std::max(1, metrics.lineSpacing());

@@ -1,7 +1,8 @@
 #include "browse/VornThumbModel.h"
 
 TVornThumbModel::TVornThumbModel(TCaptionSource captions, QObject* parent)
-    : QAbstractListModel(parent), FCaptions(std::move(captions))
+    : QAbstractListModel(parent)
+    , FCaptions(std::move(captions))
 {
 }
 

@@ -9,7 +9,9 @@
 #include "imaging/ThumbnailMaker.h"
 
 TVornThumbThread::TVornThumbThread(TVornThumbView* view, TVornFileInfoList* fileInfos)
-    : TVornThread(view), FView(view), FFileInfos(fileInfos)
+    : TVornThread(view)
+    , FView(view)
+    , FFileInfos(fileInfos)
 {
     Start();
 }
@@ -165,8 +167,8 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
         // The picture comes last: the record shows it only once it is complete.
         info.Thumbnail = result.Thumbnail;
         if (info.HasExifInfo && FView->OnGetExifInfo && FView->ItemFocused() == index)
-            FView->OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime,
-                                 info.FocalLength, info.DTOrigin, info.Orientation);
+            FView->OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength,
+                info.DTOrigin, info.Orientation);
         FView->ThumbDone(FView->ItemBoundsRect(index));
     });
 }

@@ -54,8 +54,8 @@ private:
 
     TVornThumbView* FView;
     TVornFileInfoList* FFileInfos;
-    std::atomic<int> FThumbWidth{80};
-    std::atomic<int> FThumbHeight{60};
+    std::atomic<int> FThumbWidth {80};
+    std::atomic<int> FThumbHeight {60};
 
     mutable std::mutex FQueueLock;
     std::deque<int> FQueue;

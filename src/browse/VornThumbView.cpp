@@ -44,7 +44,9 @@ bool StartsWithBytes(const QByteArray& name, const QByteArray& prefix)
 
 } // namespace
 
-TVornThumbView::TVornThumbView(QWidget* parent) : QListView(parent), FThumbColor(clBtnFace)
+TVornThumbView::TVornThumbView(QWidget* parent)
+    : QListView(parent)
+    , FThumbColor(clBtnFace)
 {
     setObjectName(QStringLiteral("ThumbView"));
     SetImageExts(DefaultImageExts());
@@ -70,9 +72,9 @@ TVornThumbView::TVornThumbView(QWidget* parent) : QListView(parent), FThumbColor
     UpdateLayout();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                SelectionChanged(selected, deselected);
-            });
+        [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            SelectionChanged(selected, deselected);
+        });
 
     FThumbThread = std::make_unique<TVornThumbThread>(this, &FFileInfos);
 }
@@ -102,7 +104,7 @@ void TVornThumbView::SetImageExts(const QStringList& exts)
 {
     FImageExts = exts;
     std::sort(FImageExts.begin(), FImageExts.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     FImageExtSet.clear();
     for (const QString& ext : std::as_const(FImageExts))
         FImageExtSet.insert(ext.toCaseFolded());
@@ -165,12 +167,13 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
         // Called from a handler that a worker is waiting for: this listing
         // cannot wait for that worker here. The running listing (if any)
         // gives up, and this one runs as soon as the handler has returned.
-        FPendingListing = TListRequest{imageDir, searchHidden, searchSubDir};
+        FPendingListing = TListRequest {imageDir, searchHidden, searchSubDir};
         ++FListGeneration;
         FThumbThread->Cancel();
         if (FSearchThread)
             FSearchThread->Cancel();
-        QMetaObject::invokeMethod(this, [this] { RunPendingListing(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunPendingListing(); }, Qt::QueuedConnection);
         return;
     }
     FPendingListing.reset();
@@ -190,8 +193,7 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
     }
     FThumbThread->ClearQueue();
     if (FHasLargeImages)
-        FThumbThread->SetThumbSize(FLargeImagesSize.width() + 13,
-                                   FLargeImagesSize.height() - FCaptionHeight - 1);
+        FThumbThread->SetThumbSize(FLargeImagesSize.width() + 13, FLargeImagesSize.height() - FCaptionHeight - 1);
 
     if (FSearchThread) {
         FSearchThread->Cancel();
@@ -269,8 +271,8 @@ void TVornThumbView::StopThreads()
 
 void TVornThumbView::LocateItem(const QString& imageFile, TLocatedEvent onLocated)
 {
-    auto thread = std::make_unique<TLocateThread>(this, imageFile, std::move(onLocated),
-                                                  [this](TLocateThread* done) { LocateDone(done); });
+    auto thread = std::make_unique<TLocateThread>(
+        this, imageFile, std::move(onLocated), [this](TLocateThread* done) { LocateDone(done); });
     TLocateThread* started = thread.get();
     FLocateThreads.push_back(std::move(thread));
     started->Go();
@@ -284,7 +286,7 @@ void TVornThumbView::LocateDone(TLocateThread* thread)
     // The thread has done its work: free it before calling back, so that the
     // callback may start another one.
     auto it = std::find_if(FLocateThreads.begin(), FLocateThreads.end(),
-                           [thread](const std::unique_ptr<TLocateThread>& p) { return p.get() == thread; });
+        [thread](const std::unique_ptr<TLocateThread>& p) { return p.get() == thread; });
     if (it != FLocateThreads.end())
         FLocateThreads.erase(it);
     if (onLocated)
@@ -371,8 +373,8 @@ void TVornThumbView::SetSelected(int index, bool selected)
 {
     if (index < 0 || index >= Count())
         return;
-    selectionModel()->select(FModel->index(index),
-                             selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+    selectionModel()->select(
+        FModel->index(index), selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
 }
 
 void TVornThumbView::MakeVisible(int index)
@@ -451,8 +453,8 @@ void TVornThumbView::RaiseGetExifInfo(int index)
     if (!OnGetExifInfo || index < 0 || index >= FFileInfos.Count())
         return;
     const TVornFileInfo& info = *FFileInfos.Items(index);
-    OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength,
-                  info.DTOrigin, info.Orientation);
+    OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength, info.DTOrigin,
+        info.Orientation);
 }
 
 // ---------------------------------------------------------------------------
@@ -462,8 +464,7 @@ void TVornThumbView::keyboardSearch(const QString& search)
 {
     if (search.isEmpty() || Count() == 0)
         return;
-    const bool goingOn =
-        FTypedTimer.isValid() && FTypedTimer.elapsed() < QApplication::keyboardInputInterval();
+    const bool goingOn = FTypedTimer.isValid() && FTypedTimer.elapsed() < QApplication::keyboardInputInterval();
     FTypedText = goingOn ? FTypedText + search : search;
     FTypedTimer.start();
 
@@ -480,8 +481,8 @@ void TVornThumbView::keyboardSearch(const QString& search)
     }
 }
 
-int TVornThumbView::FindItem(TItemFind find, const QString& findString, int startIndex, TSearchDirection direction,
-                             bool wrap)
+int TVornThumbView::FindItem(
+    TItemFind find, const QString& findString, int startIndex, TSearchDirection direction, bool wrap)
 {
     int index = -1;
     if (OnDataFind) {
@@ -520,24 +521,18 @@ QString TVornThumbView::ExifSummary(const TVornFileInfo& info)
     if (!FTipTextsMade) {
         const QString colon = QStringLiteral(":");
         FTipLabels = {TranslateKey(QStringLiteral("EquipMakeShort"), QStringLiteral("Maker")) + colon,
-                      TranslateKey(QStringLiteral("EquipModelShort"), QStringLiteral("Model")) + colon,
-                      TranslateKey(QStringLiteral("ExposureTimeShort"), QStringLiteral("Exposure")) + colon,
-                      TranslateKey(QStringLiteral("FocalLength"), QStringLiteral("Focal Length")) + colon,
-                      TranslateText(QStringLiteral("Shoot")) + colon};
+            TranslateKey(QStringLiteral("EquipModelShort"), QStringLiteral("Model")) + colon,
+            TranslateKey(QStringLiteral("ExposureTimeShort"), QStringLiteral("Exposure")) + colon,
+            TranslateKey(QStringLiteral("FocalLength"), QStringLiteral("Focal Length")) + colon,
+            TranslateText(QStringLiteral("Shoot")) + colon};
         FUnitSeconds = TranslateText(QStringLiteral("s"));
         FUnitMillimetres = TranslateText(QStringLiteral("mm"));
         const QString mirrorH = TranslateText(QStringLiteral("Mirror Horizontally"));
         const QString left270 = TranslateText(QStringLiteral("Levorotation 270 Degrees"));
         const QString left90 = TranslateText(QStringLiteral("Levorotation 90 Degrees"));
-        FOrientationTexts = {QString(),
-                             QString(),
-                             mirrorH,
-                             TranslateText(QStringLiteral("Ratate 180 Degrees")),
-                             TranslateText(QStringLiteral("Mirror Vertically")),
-                             mirrorH + QStringLiteral("+") + left270,
-                             left90,
-                             mirrorH + QStringLiteral("+") + left90,
-                             left270};
+        FOrientationTexts = {QString(), QString(), mirrorH, TranslateText(QStringLiteral("Ratate 180 Degrees")),
+            TranslateText(QStringLiteral("Mirror Vertically")), mirrorH + QStringLiteral("+") + left270, left90,
+            mirrorH + QStringLiteral("+") + left90, left270};
         FTipTextsMade = true;
     }
     QStringList lines;
@@ -584,7 +579,7 @@ bool TVornThumbView::viewportEvent(QEvent* event)
             QToolTip::hideText();
         else
             QToolTip::showText(help->globalPos(), QString(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                               viewport(), visualRect(index));
+                viewport(), visualRect(index));
         return true;
     }
     return QListView::viewportEvent(event);

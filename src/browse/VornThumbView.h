@@ -42,19 +42,18 @@ public:
     using TFindDirEvent = std::function<void(const QString& imageDir)>;
     using TFindFileEvent = std::function<void(const QString& imageFile)>;
     using TFindDirCompleteEvent = std::function<void(const QString& imageDir, int fileCount)>;
-    using TVornGetExifInfoEvent =
-        std::function<void(bool hasExifInfo, const QString& equipMake, const QString& equipModel,
-                           const QString& exposureTime, const QString& focalLength, const QString& dtOrigin,
-                           int orientation)>;
+    using TVornGetExifInfoEvent
+        = std::function<void(bool hasExifInfo, const QString& equipMake, const QString& equipModel,
+            const QString& exposureTime, const QString& focalLength, const QString& dtOrigin, int orientation)>;
     using TSelectItemEvent = std::function<void(TVornThumbView* sender, int item, bool selected)>;
     // The owner may set the caption; an empty caption gets the file name.
     using TDataEvent = std::function<void(int item, QString& caption)>;
     // The owner may set Index to 0 or more to answer the request itself.
-    using TDataFindEvent = std::function<void(TItemFind find, const QString& findString, int startIndex,
-                                              TSearchDirection direction, bool wrap, int& index)>;
+    using TDataFindEvent = std::function<void(
+        TItemFind find, const QString& findString, int startIndex, TSearchDirection direction, bool wrap, int& index)>;
     // The owner may paint first and clear DefaultDraw to have the cell left as it is.
-    using TCustomDrawItemEvent =
-        std::function<void(int item, QPainter& canvas, const QStyleOptionViewItem& option, bool& defaultDraw)>;
+    using TCustomDrawItemEvent
+        = std::function<void(int item, QPainter& canvas, const QStyleOptionViewItem& option, bool& defaultDraw)>;
     using TInfoTipEvent = std::function<void(int item, QString& infoTip)>;
     using TLocatedEvent = std::function<void(const QString& imageFile, int index)>;
 

@@ -39,8 +39,8 @@ TEST(VornFileInfoTest, NewRecordHasOnlyItsName)
     EXPECT_FALSE(info.ThumbFailed);
     EXPECT_FALSE(info.HasExifInfo);
     EXPECT_FALSE(info.HasThumbData);
-    EXPECT_TRUE(info.EquipMake.isEmpty() && info.EquipModel.isEmpty() && info.ExposureTime.isEmpty() &&
-                info.FocalLength.isEmpty() && info.DTOrigin.isEmpty());
+    EXPECT_TRUE(info.EquipMake.isEmpty() && info.EquipModel.isEmpty() && info.ExposureTime.isEmpty()
+        && info.FocalLength.isEmpty() && info.DTOrigin.isEmpty());
     EXPECT_EQ(info.Orientation, 0);
 }
 
@@ -91,7 +91,8 @@ TEST(VornFileInfoTest, SortOrdersByFolderThenNameWithoutCase)
     EXPECT_EQ(sorted.mid(0, 3), QStringList({"a.jpg", "B.jpg", "c.jpg"}));
     // "A/" and "a/" are one folder to the comparison; within it, by name.
     const QStringList inA = sorted.mid(3, 3);
-    EXPECT_TRUE(inA.contains("A/x.jpg") && inA.indexOf("a/y.jpg") < inA.indexOf("a/Z.jpg")) << inA.join(' ').toStdString();
+    EXPECT_TRUE(inA.contains("A/x.jpg") && inA.indexOf("a/y.jpg") < inA.indexOf("a/Z.jpg"))
+        << inA.join(' ').toStdString();
     EXPECT_EQ(sorted[6], QStringLiteral("b/a.jpg"));
 }
 

@@ -166,8 +166,8 @@ TEST_F(ThumbThreadTest, ExifFieldsOfJpegFilesMakeTheTip)
     EXPECT_EQ(info.EquipMake, QStringLiteral("Canon"));
     EXPECT_EQ(info.ExposureTime, QStringLiteral("1/60"));
     EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("full.jpg")),
-              QStringLiteral("full.jpg\r\nMaker:Canon\r\nModel:Canon EOS 40D\r\nExposure:1/60s\r\n"
-                             "Levorotation 90 Degrees"));
+        QStringLiteral("full.jpg\r\nMaker:Canon\r\nModel:Canon EOS 40D\r\nExposure:1/60s\r\n"
+                       "Levorotation 90 Degrees"));
     EXPECT_TRUE(Info("upright.jpg").HasExifInfo);
     EXPECT_EQ(View->InfoTip(View->FileInfos().IndexOf("upright.jpg")), QString());
     EXPECT_FALSE(Info("plain.png").HasExifInfo);

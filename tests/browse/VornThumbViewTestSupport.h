@@ -181,17 +181,16 @@ inline QByteArray ExifSegment(const TExifSpec& spec)
 }
 
 // A colour JPEG of the given size with the EXIF fields, written to Path.
-inline bool WriteJpeg(const QString& path, int width, int height, const TExifSpec& spec = TExifSpec(),
-                      QRgb fill = qRgb(200, 60, 30))
+inline bool WriteJpeg(
+    const QString& path, int width, int height, const TExifSpec& spec = TExifSpec(), QRgb fill = qRgb(200, 60, 30))
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(fill);
     QByteArray bytes = detail::JpegBytes(image);
     if (bytes.size() < 2)
         return false;
-    const bool withExif = spec.WithThumbnail || spec.Orientation > 0 || !spec.Make.isEmpty() ||
-                          !spec.Model.isEmpty() || spec.ExposureDen > 0 || spec.FocalDen > 0 ||
-                          !spec.DateTimeOriginal.isEmpty();
+    const bool withExif = spec.WithThumbnail || spec.Orientation > 0 || !spec.Make.isEmpty() || !spec.Model.isEmpty()
+        || spec.ExposureDen > 0 || spec.FocalDen > 0 || !spec.DateTimeOriginal.isEmpty();
     if (withExif)
         bytes.insert(2, ExifSegment(spec));
     QDir().mkpath(QFileInfo(path).absolutePath());

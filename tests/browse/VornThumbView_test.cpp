@@ -227,10 +227,14 @@ TEST_F(ThumbViewTest, FindItemIsAPrefixTestFromTheStartIndex)
         TItemFind kind;
         int expected;
     } cases[] = {
-        {"im", 0, true, ifPartialString, 1},  {"IM", 2, true, ifPartialString, 2},
-        {"im", 4, true, ifPartialString, 1},  {"im", 4, false, ifPartialString, -1},
-        {"image3", 0, true, ifExactString, 3}, {"", 3, true, ifPartialString, 3},
-        {"zz", 0, true, ifPartialString, -1}, {"al", 0, true, ifNearest, -1},
+        {"im", 0, true, ifPartialString, 1},
+        {"IM", 2, true, ifPartialString, 2},
+        {"im", 4, true, ifPartialString, 1},
+        {"im", 4, false, ifPartialString, -1},
+        {"image3", 0, true, ifExactString, 3},
+        {"", 3, true, ifPartialString, 3},
+        {"zz", 0, true, ifPartialString, -1},
+        {"al", 0, true, ifNearest, -1},
         {"a", -5, true, ifPartialString, 0},
     };
     for (const Case& c : cases)
@@ -244,7 +248,7 @@ TEST_F(ThumbViewTest, FindItemComparesOnlyAsciiLettersWithoutCase)
     View->ListDir(Dir.path(), false, false);
     EXPECT_EQ(View->FindItem(ifPartialString, QString::fromUtf8("\xC3\x89"), 0, sdAll, true), -1);
     EXPECT_EQ(View->FindItem(ifPartialString, QString::fromUtf8("\xC3\xA9t"), 0, sdAll, true),
-              View->FileInfos().IndexOf(QString::fromUtf8("\xC3\xA9t\xC3\xA9.jpg")));
+        View->FileInfos().IndexOf(QString::fromUtf8("\xC3\xA9t\xC3\xA9.jpg")));
     EXPECT_EQ(View->FindItem(ifPartialString, "et", 0, sdAll, true), View->FileInfos().IndexOf("ETE.jpg"));
 }
 
@@ -323,10 +327,10 @@ TEST_F(ThumbViewTest, DeleteSelectedPicksTheNeighbour)
         int expectedIndex;
         QList<int> expectedEvents;
     } cases[] = {
-        {3, 2, 1, {1}},   // the last: the one before it
-        {3, 1, 1, {1}},   // in the middle: the one that moved up
-        {1, 0, -1, {}},   // the only one: nothing left, no event
-        {3, -1, -1, {}},  // nothing selected: nothing happens
+        {3, 2, 1, {1}}, // the last: the one before it
+        {3, 1, 1, {1}}, // in the middle: the one that moved up
+        {1, 0, -1, {}}, // the only one: nothing left, no event
+        {3, -1, -1, {}}, // nothing selected: nothing happens
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -365,13 +369,11 @@ TEST_F(ThumbViewTest, SelectionRaisesOwnersEventThenExifInfo)
     info.EquipMake = "Maker X";
     info.Orientation = 6;
     QStringList order;
-    View->OnSelectItem = [&](TVornThumbView*, int item, bool selected) {
-        order << QString("select %1 %2").arg(item).arg(selected);
-    };
-    View->OnGetExifInfo = [&](bool has, const QString& make, const QString&, const QString&, const QString&,
-                              const QString&, int orientation) {
-        order << QString("exif %1 %2 %3").arg(has).arg(make).arg(orientation);
-    };
+    View->OnSelectItem
+        = [&](TVornThumbView*, int item, bool selected) { order << QString("select %1 %2").arg(item).arg(selected); };
+    View->OnGetExifInfo
+        = [&](bool has, const QString& make, const QString&, const QString&, const QString&, const QString&,
+              int orientation) { order << QString("exif %1 %2 %3").arg(has).arg(make).arg(orientation); };
     View->SetSelected(0, true);
     View->SetSelected(1, true);
     EXPECT_EQ(order, QStringList({"select 0 1", "exif 0  0", "select 0 0", "select 1 1", "exif 1 Maker X 6"}));
@@ -398,10 +400,10 @@ TEST_F(ThumbViewTest, InfoTipShowsTheExifSummary)
         {"only orientation 1", true, true, "", "", "", "", "", 1, ""},
         {"no thumbnail yet", false, true, "Canon", "", "", "", "", 0, ""},
         {"the full example", true, true, "  Canon ", "EOS 40D  ", "1/60", "", "", 6,
-         "a.jpg\r\nMaker:Canon\r\nModel:EOS 40D\r\nExposure:1/60s\r\nLevorotation 90 Degrees"},
+            "a.jpg\r\nMaker:Canon\r\nModel:EOS 40D\r\nExposure:1/60s\r\nLevorotation 90 Degrees"},
         {"every line", true, true, "M", "N", "1/8", "50", "2005-03-12 10:20:30", 5,
-         "a.jpg\r\nMaker:M\r\nModel:N\r\nExposure:1/8s\r\nFocal Length:50mm\r\nShoot:2005-03-12 10:20:30\r\n"
-         "Mirror Horizontally+Levorotation 270 Degrees"},
+            "a.jpg\r\nMaker:M\r\nModel:N\r\nExposure:1/8s\r\nFocal Length:50mm\r\nShoot:2005-03-12 10:20:30\r\n"
+            "Mirror Horizontally+Levorotation 270 Degrees"},
         {"orientation out of range", true, true, "M", "", "", "", "", 9, "a.jpg\r\nMaker:M"},
     };
     for (const Case& c : cases) {
@@ -492,9 +494,10 @@ TEST_F(ThumbViewTest, CellShowsFrameThumbnailInfoAndMesh)
     // Selected: every other pixel of the picture area turns navy.
     View->SetSelected(0, true);
     shot = RenderViewport(*View);
-    const QRect o = TVornThumbDelegate::Narrowed(QRect(QPoint(r.left() + 1, r.top() + 1),
-                                                       QPoint(r.left() + r.width() - 1, r.top() + r.height() - captionHeight - 2)),
-                                                 m);
+    const QRect o
+        = TVornThumbDelegate::Narrowed(QRect(QPoint(r.left() + 1, r.top() + 1),
+                                           QPoint(r.left() + r.width() - 1, r.top() + r.height() - captionHeight - 2)),
+            m);
     EXPECT_EQ(QColor(shot.pixel(o.left() + 1, o.top())), QColor(0, 0, 128));
     EXPECT_EQ(QColor(shot.pixel(o.left(), o.top() + 1)), QColor(0, 0, 128));
     EXPECT_NE(QColor(shot.pixel(o.left(), o.top())), QColor(0, 0, 128));
