@@ -138,7 +138,7 @@ MIREL_VECTOR_CLONES void Darken2Rows(const TBitmap& source, TBitmap& dest, unsig
 // and grey(m) = m - A(m) with m = (R + G + B) div 3; every value stays
 // within 16 signed bits. The grey of each pixel is worked out for the row
 // first, then the channels.
-MIREL_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest, std::uint16_t s, std::int16_t* greys)
+MIREL_WIDE_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest, std::uint16_t s, std::int16_t* greys)
 {
     const auto amount = [s](unsigned v) {
         return static_cast<std::int16_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(v << 8)) * s) >> 16);

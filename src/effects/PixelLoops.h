@@ -11,15 +11,18 @@
 
 // Three-byte pixels only vectorise well with byte shuffles, which the x86-64
 // base set lacks; the loader picks the AVX2 build of a marked function when
-// the processor has it. Both builds give the same bytes: the marked loops use
-// integer arithmetic only.
+// the processor has it. The wide mark adds an AVX-512 build, for the loops
+// measured to gain from it. All builds give the same bytes: the marked loops
+// use integer arithmetic only.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones) && !defined(__SANITIZE_ADDRESS__)
 #define MIREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define MIREL_WIDE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 #endif
 #ifndef MIREL_VECTOR_CLONES
 #define MIREL_VECTOR_CLONES
+#define MIREL_WIDE_VECTOR_CLONES
 #endif
 
 namespace PixelLoops {

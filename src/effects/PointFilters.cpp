@@ -63,7 +63,7 @@ const std::uint8_t* GreyDropTable()
 // Three passes over a row, each a plain loop the compiler vectorises: the
 // weighted sums, the marks of those on a multiple of 100 (rare), then the
 // greys written back; between them the marked sums that drop are lowered.
-MIREL_VECTOR_CLONES void GrayScaleRows(TBitmap& bitmap, std::uint16_t* sums, std::uint8_t* onHundred)
+MIREL_WIDE_VECTOR_CLONES void GrayScaleRows(TBitmap& bitmap, std::uint16_t* sums, std::uint8_t* onHundred)
 {
     const std::uint8_t* drops = GreyDropTable();
     const int w = bitmap.Width();
@@ -165,7 +165,7 @@ MIREL_VECTOR_CLONES void MergeRows(TBitmap& bitmap, const std::uint8_t* colour)
 
 // c + ((v - c) k) div 100 with the quotient truncated toward zero, taken as
 // c +/- (|v - c| k) div 100 so that the product stays unsigned 16-bit.
-MIREL_VECTOR_CLONES void CoverRows(TBitmap& bitmap, const std::uint8_t* colour, std::uint16_t keep)
+MIREL_WIDE_VECTOR_CLONES void CoverRows(TBitmap& bitmap, const std::uint8_t* colour, std::uint16_t keep)
 {
     const std::size_t n = RowBytes(bitmap);
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -183,7 +183,7 @@ MIREL_VECTOR_CLONES void CoverRows(TBitmap& bitmap, const std::uint8_t* colour, 
 
 // a = Round((B + G + R) / 3) never meets a tie, so a > 128 exactly when the
 // sum is at least 386. Worked out for the row first, then written.
-MIREL_VECTOR_CLONES void WoodcutRows(TBitmap& bitmap, std::uint8_t* values)
+MIREL_WIDE_VECTOR_CLONES void WoodcutRows(TBitmap& bitmap, std::uint8_t* values)
 {
     const int w = bitmap.Width();
     for (int y = 0; y < bitmap.Height(); ++y) {
