@@ -186,6 +186,14 @@ void TPictureView::FillWithBoxColour(TBitmap& bitmap) const
                 static_cast<std::uint8_t>(colour.blue()));
 }
 
+TGdipImage TPictureView::OpenImage(const QString& path)
+{
+    TGdipImage image = TGdipImage::FromFile(path);
+    if (!image.IsValid())
+        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+    return image;
+}
+
 void TPictureView::ApplyResolutionRule(const TGdipImage& image)
 {
     const int h = static_cast<int>(image.HorizontalResolution());
@@ -203,9 +211,7 @@ void TPictureView::QuickDisplayLoad(const QString& path)
 {
     StopPlayback();
     W.FWorkBitmap.SetSize(0, 0);
-    const TGdipImage image = TGdipImage::FromFile(path);
-    if (!image.IsValid())
-        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+    const TGdipImage image = OpenImage(path);
     const bool turned = W.FOrientation >= 5 && W.FOrientation <= 8;
     W.FPicWidth = turned ? image.Height() : image.Width();
     W.FPicHeight = turned ? image.Width() : image.Height();
@@ -241,15 +247,19 @@ void TPictureView::NormalDisplayLoad(const QString& path)
     W.ShowExtraProcessIfPlaying();
 }
 
-void TPictureView::GdipDisplayLoad(const QString& path)
+TGdipImage TPictureView::OpenSized(const QString& path)
 {
-    const TGdipImage image = TGdipImage::FromFile(path);
-    if (!image.IsValid())
-        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+    TGdipImage image = OpenImage(path);
     W.FPicWidth = image.Width();
     W.FPicHeight = image.Height();
     if (lowerExtension(path) != QLatin1String(".png"))
         ApplyResolutionRule(image);
+    return image;
+}
+
+void TPictureView::GdipDisplayLoad(const QString& path)
+{
+    const TGdipImage image = OpenSized(path);
     LayoutPaintBox(W.FPicWidth, W.FPicHeight);
     const int boxW = W.PaintBox1->width();
     const int boxH = W.PaintBox1->height();
@@ -297,13 +307,7 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
 {
     StopPlayback();
     if (IsGdipType(path)) {
-        const TGdipImage image = TGdipImage::FromFile(path);
-        if (!image.IsValid())
-            throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
-        W.FPicWidth = image.Width();
-        W.FPicHeight = image.Height();
-        if (lowerExtension(path) != QLatin1String(".png"))
-            ApplyResolutionRule(image);
+        const TGdipImage image = OpenSized(path);
         bitmap.SetSize(W.FPicWidth, W.FPicHeight);
         FillWithBoxColour(bitmap);
         image.DrawImage(bitmap, 0, 0, W.FPicWidth, W.FPicHeight);

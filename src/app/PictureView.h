@@ -62,6 +62,10 @@ private:
     void GdipDisplayLoad(const QString& path);
     void PictureClassDisplayLoad(const QString& path);
     void RotationPath(TEffectTransform transform);
+    // Decodes Path through the imaging layer; a failed decode is a load error.
+    static TGdipImage OpenImage(const QString& path);
+    // OpenImage, then the picture size with the resolution rule (not for PNG).
+    TGdipImage OpenSized(const QString& path);
     void ApplyResolutionRule(const TGdipImage& image);
     void StopPlayback();
     void FillWithBoxColour(TBitmap& bitmap) const;
