@@ -33,7 +33,11 @@ mirel_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Configures build/ and builds the given targets (all when none are named).
 mirel_build() {
-  cmake -S "$MIREL_ROOT" -B "$MIREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$MIREL_BUILD" --parallel "$(nproc)"
+  cmake -S "$MIREL_ROOT" -B "$MIREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  local targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$MIREL_BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
