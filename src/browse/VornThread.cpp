@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
 
 namespace {
 
@@ -29,6 +30,8 @@ struct TVornThread::TShared {
     std::condition_variable ActivityCv;
     std::uint64_t Activity = 0;
     bool Terminated = false;
+    // The thread that runs the calls (the context's), fixed at construction.
+    QThread* Target = nullptr;
     // Synchronised calls running on the UI thread now (read and written there only).
     int UiCallDepth = 0;
     // Calls posted and not yet taken: the UI runs them from its event loop,
@@ -75,10 +78,90 @@ struct TVornThread::TShared {
     }
 };
 
+namespace {
+
+// Work handed to the UI thread. The event posted to the context only says
+// "look here"; what to run travels through this queue, under a lock of ours,
+// so that nothing a worker made is read by the UI without that lock.
+struct TPosted {
+    std::shared_ptr<TVornThread::TShared> Shared;
+    std::shared_ptr<TSyncCall> Call; // a synchronised call, or
+    std::function<void()> Fn; // a queued one
+};
+
+std::mutex& PostedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::deque<TPosted>& Posted()
+{
+    static std::deque<TPosted> posted;
+    return posted;
+}
+
+// Runs, on the calling thread, everything posted for it.
+void RunPosted()
+{
+    QThread* const current = QThread::currentThread();
+    for (;;) {
+        TPosted item;
+        {
+            std::lock_guard<std::mutex> lock(PostedMutex());
+            auto& posted = Posted();
+            auto it = std::find_if(
+                posted.begin(), posted.end(), [current](const TPosted& p) { return p.Shared->Target == current; });
+            if (it == posted.end())
+                return;
+            item = std::move(*it);
+            posted.erase(it);
+        }
+        if (item.Call) {
+            item.Shared->Run(item.Call);
+        } else {
+            bool terminated;
+            {
+                std::lock_guard<std::mutex> lock(item.Shared->Mutex);
+                terminated = item.Shared->Terminated;
+            }
+            if (!terminated && item.Fn) {
+                try {
+                    item.Fn();
+                } catch (...) {
+                }
+            }
+        }
+    }
+}
+
+void Post(QObject* context, TPosted item)
+{
+    {
+        std::lock_guard<std::mutex> lock(PostedMutex());
+        Posted().push_back(std::move(item));
+    }
+    QMetaObject::invokeMethod(
+        context, [] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+// Drops what is still posted for a thread that ends.
+void Unpost(const std::shared_ptr<TVornThread::TShared>& shared, const std::shared_ptr<TSyncCall>& call)
+{
+    std::lock_guard<std::mutex> lock(PostedMutex());
+    auto& posted = Posted();
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                     [&](const TPosted& p) { return p.Shared == shared && (!call || p.Call == call); }),
+        posted.end());
+}
+
+} // namespace
+
 TVornThread::TVornThread(QObject* context)
     : FContext(context)
     , FShared(std::make_shared<TShared>())
 {
+    FShared->Target = context ? context->thread() : nullptr;
 }
 
 TVornThread::~TVornThread()
@@ -103,6 +186,7 @@ void TVornThread::Terminate()
     FShared->WorkerCv.notify_all();
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
         FThread.join();
+    Unpost(FShared, nullptr);
 }
 
 bool TVornThread::Idle() const
@@ -191,8 +275,7 @@ bool TVornThread::Synchronize(const std::function<void()>& fn)
             return false;
         shared->Calls.push_back(call);
     }
-    QMetaObject::invokeMethod(
-        FContext, [shared, call]() { shared->Run(call); }, Qt::QueuedConnection);
+    Post(FContext, TPosted {shared, call, {}});
     NotifyActivity();
     std::unique_lock<std::mutex> lock(shared->Mutex);
     shared->WorkerCv.wait(lock, [&] { return call->Done || (shared->Terminated && !call->Running); });
@@ -200,12 +283,14 @@ bool TVornThread::Synchronize(const std::function<void()>& fn)
         return true;
     call->Abandoned = true;
     shared->Calls.erase(std::remove(shared->Calls.begin(), shared->Calls.end(), call), shared->Calls.end());
+    lock.unlock();
+    Unpost(shared, call);
     return false;
 }
 
 void TVornThread::Queue(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(FContext, std::move(fn), Qt::QueuedConnection);
+    Post(FContext, TPosted {FShared, nullptr, std::move(fn)});
     NotifyActivity();
 }
 

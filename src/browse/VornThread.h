@@ -70,8 +70,10 @@ protected:
     // not run when the context object is gone.
     void Queue(std::function<void()> fn);
 
-private:
+public:
     struct TShared;
+
+private:
     void ThreadMain();
     void NotifyActivity();
 

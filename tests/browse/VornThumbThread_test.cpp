@@ -225,7 +225,6 @@ TEST_F(ThumbThreadTest, QueueRefusesDuplicates)
     // The thread takes index 0 and then waits for the UI, which does not
     // run events here: the queue stays as it is.
     Thread().Enqueue(Dir.path(), 0);
-    ASSERT_TRUE(WaitFor([&] { return Thread().QueueCount() == 0; }, 5000) || true);
     while (Thread().QueueCount() != 0)
         QThread::msleep(1);
     Thread().Enqueue(Dir.path(), 1);
@@ -250,11 +249,12 @@ TEST_F(ThumbThreadTest, CancelStopsAfterTheCurrentItemAndTheNextListingStartsEmp
         QThread::msleep(1);
     for (int i = 1; i < 6; ++i)
         Thread().Enqueue(Dir.path(), i);
+    // No paint may queue the cells again (and start a new run) meanwhile.
+    View->setUpdatesEnabled(false);
     Thread().Cancel();
     ASSERT_TRUE(WaitFor([&] { return Thread().Idle(); }));
-    // Paints while waiting may queue the cells again, but nothing after the
-    // current item was taken.
-    EXPECT_GE(Thread().QueueCount(), 5);
+    View->setUpdatesEnabled(true);
+    EXPECT_EQ(Thread().QueueCount(), 5) << "nothing after the current item was taken";
     EXPECT_FALSE(Thread().Busy());
     int made = 0;
     for (int i = 0; i < View->FileInfos().Count(); ++i)
