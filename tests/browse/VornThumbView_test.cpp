@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "VornThumbViewTestSupport.h"
 #include "browse/VornSearchDirThread.h"
@@ -602,4 +603,19 @@ TEST(SearchDirThreadTest, UnreadableFolderYieldsNothing)
     ASSERT_TRUE(thread.WaitUntilIdle());
     EXPECT_EQ(files, 0);
     EXPECT_EQ(folders, QStringList({"/nonexistent-folder-of-mirel/", QString()}));
+}
+
+TEST_F(ThumbViewTest, HoveringAnItemShowsItsTip)
+{
+    Make({"a.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    TVornFileInfo& info = *View->FileInfos()[0];
+    info.Thumbnail = QImage(4, 3, QImage::Format_RGB32);
+    info.HasExifInfo = true;
+    info.EquipMake = "Canon";
+    const QPoint at = View->ItemIconRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, at, View->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(View->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("a.jpg\nMaker:Canon"));
+    QToolTip::hideText();
 }
