@@ -352,3 +352,30 @@ TEST_F(ThumbThreadTest, FocusedItemReportsItsExifOnceRead)
     ASSERT_TRUE(WaitUntilVisibleDone());
     EXPECT_EQ(reports, QStringList({"0  ", "1 Nikon 50"}));
 }
+
+TEST_F(ThumbThreadTest, ANewListingNeverGetsResultsOfTheOldOne)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(WriteJpeg(Path(QString::asprintf("p%02d.jpg", i)), 1200 + i, 900));
+        ASSERT_TRUE(WriteJpeg(other.path() + QString::asprintf("/p%02d.jpg", i), 300 + i, 200));
+    }
+    for (int round = 0; round < 3; ++round) {
+        View->ListDir(Dir.path(), false, false);
+        Paint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5 * round);
+        View->ListDir(other.path(), false, false);
+        Thread().SetThumbSize(80, 67);
+        Paint();
+        ASSERT_TRUE(WaitUntilVisibleDone());
+        for (int i = 0; i < View->FileInfos().Count(); ++i) {
+            const TVornFileInfo& info = *View->FileInfos()[i];
+            const int width = 300 + info.FileName.mid(1, 2).toInt();
+            if (!info.ImageInfo.isEmpty()) {
+                EXPECT_EQ(info.ImageInfo, QString("%1X200*16M").arg(width)) << info.FileName.toStdString();
+            }
+        }
+    }
+}
