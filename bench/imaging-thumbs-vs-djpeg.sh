@@ -38,26 +38,29 @@ for f in "$corpus"/IMG_*.jpg; do
 done
 cat "$corpus"/IMG_*.jpg > /dev/null # warm the page cache
 
-now() { date +%s.%N; }
-# Runs "$@" ROUNDS times and prints the median wall time in seconds.
+# Runs "$@" ROUNDS times; prints the median wall time and the CPU time
+# (user + system, children included) of that run, in seconds.
 median() {
-  local times=() t0 t1
+  local runs=() r
   for _ in $(seq "$rounds"); do
     rm -rf "$work/out"; mkdir -p "$work/out"
-    t0=$(now); "$@" >/dev/null 2>&1; t1=$(now)
-    times+=("$(echo "$t1 - $t0" | bc -l)")
+    r=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
+    runs+=("$(echo "$r" | awk '{printf "%.3f %.3f", $1, $2 + $3}')")
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]}'
+  printf '%s\n' "${runs[@]}" | sort -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}'
 }
 djpeg_loop() { for f in "$1"/*.jpg; do djpeg -scale 1/8 -outfile /dev/null "$f"; done; }
 vips_all() { vipsthumbnail --size 80x67 -o "$work/out/%s.png" "$1"/*.jpg; }
 
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
-report() { # name files seconds reference-seconds
-  printf '%-44s %7.3f s  %6.1f files/s  ratio to djpeg loop %s\n' "$1" "$3" "$(echo "$2 / $3" | bc -l)" "$(ratio "$3" "$4")"
+wall() { echo "${1% *}"; }
+cpu() { echo "${1#* }"; }
+report() { # name files "wall cpu" "reference wall cpu"
+  printf '%-40s %7.3f s wall %7.3f s cpu %6.1f files/s  wall ratio to djpeg loop %s\n' "$1" "$(wall "$3")" \
+    "$(cpu "$3")" "$(echo "$2 / $(wall "$3")" | bc -l)" "$(ratio "$(wall "$3")" "$(wall "$4")")"
 }
 
-echo "corpus: $corpus, $(ls "$work/all" | wc -l) files; median of $rounds rounds; $(nproc) cores"
+echo "corpus: $corpus, $(ls "$work/all" | wc -l) files; median of $rounds rounds; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
 for set in without with; do
   n=$(ls "$work/$set" | wc -l)
   d=$(median djpeg_loop "$work/$set")
@@ -67,11 +70,14 @@ for set in without with; do
   report "djpeg -scale 1/8, one process per file" "$n" "$d" "$d"
   report "vipsthumbnail, one process" "$n" "$v" "$d"
   report "mirel-tool thumbs --jobs 1" "$n" "$m" "$d"
-  echo "   mirel-tool is $(ratio "$d" "$m")x as fast as the djpeg loop, $(ratio "$v" "$m")x as fast as vipsthumbnail"
+  echo "   mirel-tool: $(ratio "$(wall "$d")" "$(wall "$m")")x as fast as the djpeg loop," \
+    "$(ratio "$(wall "$v")" "$(wall "$m")")x as fast as vipsthumbnail (wall);" \
+    "$(ratio "$(cpu "$d")" "$(cpu "$m")")x less CPU than the djpeg loop"
 done
 n=$(ls "$work/all" | wc -l)
 j1=$(median "$tool" thumbs --jobs 1 "$work/all" "$work/out")
 j2=$(median "$tool" thumbs --jobs 2 "$work/all" "$work/out")
 echo "-- $n files, all"
-printf '%-44s %7.3f s\n' "mirel-tool thumbs --jobs 1" "$j1" "mirel-tool thumbs --jobs 2" "$j2"
-echo "   --jobs 2 is $(ratio "$j1" "$j2")x as fast as --jobs 1"
+report "mirel-tool thumbs --jobs 1" "$n" "$j1" "$j1"
+report "mirel-tool thumbs --jobs 2" "$n" "$j2" "$j1"
+echo "   --jobs 2 is $(ratio "$(wall "$j1")" "$(wall "$j2")")x as fast as --jobs 1 (wall); CPU $(cpu "$j1") s vs $(cpu "$j2") s"

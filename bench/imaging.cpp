@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -93,10 +95,18 @@ BENCHMARK(BM_ThumbnailMaker80x67)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DjpegScaleQuarter(benchmark::State& state)
 {
     const std::string command = "djpeg -scale 1/4 -outfile /dev/null '" + benchPicture().toStdString() + "'";
+    // The CPU column counts only this process; the children's CPU time (the
+    // shell and djpeg) is reported as a counter to compare with it.
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("djpeg failed (apt-get install libjpeg-turbo-progs)");
     }
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    const double childMs = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+    state.counters["child_cpu_ms"] = childMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DjpegScaleQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QIODevice>
 
@@ -284,6 +285,10 @@ TGdipImage& TGdipImage::operator=(TGdipImage&& other) noexcept
 TGdipImage TGdipImage::FromFile(const QString& fileName)
 {
     try {
+        // Only regular files: opening a pipe or a device could block or
+        // never end.
+        if (!QFileInfo(fileName).isFile())
+            return TGdipImage();
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return TGdipImage();

@@ -193,13 +193,30 @@ TGdipStatus TGdipImage::DrawImage(TBitmap& dest, int x, int y, int width, int he
     if (!withinBound(width, height))
         return OutOfMemory;
     try {
+        const bool whole = x == 0 && y == 0 && width == dest.Width() && height == dest.Height();
         TBitmap scaledSource;
+        // Fitting a JPEG whose DCT-scaled size is the destination's: decode
+        // straight into the destination.
+        if (whole && d->Format == FormatJpeg && !d->PixelsOwn && !d->HasPixels()) {
+            const int denom = jpegDenomFor(d->Width, d->Height, width, height);
+            if (denom > 1 && JpegScaledDimension(d->Width, denom) == width &&
+                JpegScaledDimension(d->Height, denom) == height) {
+                if (!d->CompleteBytes())
+                    return GenericError;
+                scaledSource = std::move(dest);
+                const bool decoded = DecodeJpeg(bytesOf(d->Bytes), static_cast<std::size_t>(d->Bytes.size()), denom,
+                                                scaledSource, std::max(width, height) <= 512);
+                dest = std::move(scaledSource);
+                if (!decoded)
+                    dest = TBitmap(width, height);
+                return decoded ? Ok : GenericError;
+            }
+        }
         const TBitmap* rgb;
         const QImage* argb;
         if (!sourceFor(*d, width, height, scaledSource, rgb, argb))
             return GenericError;
         if (rgb) {
-            const bool whole = x == 0 && y == 0 && width == dest.Width() && height == dest.Height();
             if (whole) {
                 resample(dest, *rgb, mode);
                 return Ok;

@@ -1,11 +1,15 @@
 #include "imaging/Graphic.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 void TGraphic::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
+    // A pipe or a device would block or never end: only regular files load.
+    if (!QFileInfo(fileName).isFile())
+        throw EPictureError(QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fileName));
     if (!file.open(QIODevice::ReadOnly))
         throw EPictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     LoadFromStream(file);

@@ -147,9 +147,10 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast)
 {
-    out = TBitmap();
-    if (!data || size < 4)
+    if (!data || size < 4) {
+        out = TBitmap();
         return false;
+    }
     std::vector<std::uint8_t> cmykRow;
     TDecompressor d;
     if (setjmp(d.Errors.Jump)) {
@@ -161,14 +162,17 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
         return false;
     }
     createDecompressor(d, data, size);
-    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
+        out = TBitmap();
         return false;
+    }
     const bool cmyk = d.Info.num_components == 4;
     if (cmyk) {
         d.Info.out_color_space = JCS_CMYK;
     } else if (d.Info.num_components == 1 || d.Info.num_components == 3) {
         d.Info.out_color_space = JCS_EXT_BGR;
     } else {
+        out = TBitmap();
         return false;
     }
     d.Info.scale_num = 1;
@@ -179,12 +183,16 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     }
     jpeg_calc_output_dimensions(&d.Info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(d.Info.output_width) * d.Info.output_height;
-    if (pixels == 0 || pixels > MaxDecodePixels)
+    if (pixels == 0 || pixels > MaxDecodePixels) {
+        out = TBitmap();
         return false;
+    }
     jpeg_start_decompress(&d.Info);
     const int width = static_cast<int>(d.Info.output_width);
     const int height = static_cast<int>(d.Info.output_height);
-    out.SetSize(width, height);
+    // A bitmap of the right size is decoded into as it is (no new buffer).
+    if (out.Width() != width || out.Height() != height)
+        out = TBitmap(width, height);
     if (cmyk) {
         cmykRow.resize(static_cast<std::size_t>(width) * 4);
         // Adobe writes CMYK inverted (0 is full ink); others store it plainly.

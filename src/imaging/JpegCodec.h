@@ -42,6 +42,7 @@ int JpegScaledDimension(int fullSize, int denom);
 // Decodes at 1/denom (1, 2, 4 or 8) into a 24-bit bitmap. Fast mode trades
 // chroma upsampling quality for speed (thumbnails). Refuses outputs of more
 // than MaxDecodePixels. A file cut short decodes as far as its data goes.
+// When out already has the output size its buffer is written in place.
 // False, with out emptied, when nothing could be decoded.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false);
 

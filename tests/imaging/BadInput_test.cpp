@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -8,6 +10,7 @@
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
+#include "imaging/Picture.h"
 #include "imaging/ThumbnailMaker.h"
 
 namespace {
@@ -130,6 +133,21 @@ TEST(BadInput, CorruptedSeedsOfEveryFormatFailCleanly)
             flipped[bytes.size() * cut / 10] = static_cast<char>(~flipped[bytes.size() * cut / 10]);
             exercise(flipped);
         }
+    }
+}
+
+TEST(BadInput, PipesAndFoldersAreNotOpened)
+{
+    // Opening a pipe for reading would block until a writer comes.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    for (const QString& path : {pipe, dir.filePath(QStringLiteral("folder.png"))}) {
+        EXPECT_FALSE(TGdipImage::FromFile(path).IsValid());
+        EXPECT_FALSE(MakeThumbnail(path, 80, 67).Decoded);
+        TPicture picture;
+        EXPECT_THROW(picture.LoadFromFile(path), EPictureError);
     }
 }
 
