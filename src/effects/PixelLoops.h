@@ -13,9 +13,10 @@
 // base set lacks; the loader picks the AVX2 build of a marked function when
 // the processor has it. The wide mark adds an AVX-512 build, for the loops
 // measured to gain from it. All builds give the same bytes: the marked loops
-// use integer arithmetic only.
+// use integer arithmetic only. Sanitizer runtimes are not ready when the
+// loader runs the resolvers, so sanitized builds take the base build only.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones) && !defined(__SANITIZE_ADDRESS__)
+#if __has_attribute(target_clones) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define MIREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #define MIREL_WIDE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
