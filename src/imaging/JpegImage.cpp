@@ -37,6 +37,10 @@ int TJpegImage::Height() const
 void TJpegImage::LoadFromStream(QIODevice& stream)
 {
     QByteArray data;
+    // A file's size is known: one read. A sequential stream is read in parts
+    // up to the bound.
+    if (!stream.isSequential() && stream.size() - stream.pos() <= MaxJpegBytes)
+        data = stream.readAll();
     while (!stream.atEnd() && data.size() <= MaxJpegBytes) {
         const QByteArray part = stream.read(1 << 20);
         if (part.isEmpty())
