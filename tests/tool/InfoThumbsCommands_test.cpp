@@ -1,0 +1,102 @@
+// Runs the built mirel-tool's info and thumbs commands on the shared pictures.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"), args);
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(ToolInfo, PrintsTheKeysInOrderForACameraFile)
+{
+    const QString file = TestDataPath(QStringLiteral("camera/Canon_40D.jpg"));
+    const ToolRun run = runTool({QStringLiteral("info"), file});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString expected = QStringLiteral("File: ") + file +
+                             QStringLiteral("\nImageInfo: 100X68*16M\nResolution: 72x72\nFrames: 1\nDelays: \n"
+                                            "Make: Canon\nModel: Canon EOS 40D\nExposureTime: 1/160\nFocalLength: 135\n"
+                                            "DTOrigin: 2008-05-30 15:56:01\nOrientation: 1\nHasThumbData: 1\n"
+                                            "HasExifInfo: 1\n\n");
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(ToolInfo, UnreadableFileGivesItsBlockAndMissingFileFailsAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.png"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
+    const QString good = TestDataPath(QStringLiteral("camera/Nikon_D70.jpg"));
+    const ToolRun run = runTool({QStringLiteral("info"), junk, missing, good});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("File: ") + junk + QStringLiteral("\nImageInfo: 0X0*??\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("File: ") + good)) << "the files after a missing one are still read";
+    EXPECT_FALSE(run.out.contains(missing));
+    EXPECT_TRUE(run.err.contains(missing));
+}
+
+TEST(ToolThumbs, MakesABoxedThumbnailPerPictureAndCountsFailures)
+{
+    QTemporaryDir src;
+    QTemporaryDir out;
+    for (const char* name : {"Landscape_6.jpg", "Portrait_1.jpg"})
+        QFile::copy(TestDataPath(QStringLiteral("orientation/") + QLatin1String(name)), src.filePath(QLatin1String(name)));
+    QFile broken(src.filePath(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n", 8);
+    broken.close();
+    QFile(src.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+
+    const ToolRun run =
+        runTool({QStringLiteral("thumbs"), QStringLiteral("--jobs"), QStringLiteral("2"), src.path(), out.path()});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.trimmed().endsWith(QStringLiteral("2 thumbnails, 1 failed"))) << run.out.toStdString();
+    const QImage landscape(out.filePath(QStringLiteral("Landscape_6.jpg.png")));
+    ASSERT_FALSE(landscape.isNull());
+    EXPECT_LE(landscape.width(), 80);
+    EXPECT_LE(landscape.height(), 67);
+    EXPECT_GT(landscape.width(), landscape.height()) << "orientation 6 is turned upright";
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("notes.txt.png"))));
+}
+
+TEST(ToolThumbs, BadArgumentsGiveUsage)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("thumbs")},
+        {QStringLiteral("thumbs"), QStringLiteral("--box"), QStringLiteral("x"), QStringLiteral("/tmp"), QStringLiteral("/tmp")},
+        {QStringLiteral("nosuchcommand")}};
+    for (const QStringList& args : cases) {
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
