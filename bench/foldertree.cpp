@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -43,19 +45,7 @@ const QString& Folder()
 void BM_FindSortReference(benchmark::State& state)
 {
     const QByteArray command = "find '" + QFile::encodeName(Folder()) + "' -maxdepth 1 -type d | sort -f";
-    char buffer[65536];
-    for (auto _ : state) {
-        FILE* pipe = ::popen(command.constData(), "r");
-        if (!pipe) {
-            state.SkipWithError("popen failed");
-            break;
-        }
-        size_t total = 0;
-        while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            total += got;
-        ::pclose(pipe);
-        benchmark::DoNotOptimize(total);
-    }
+    TimeShellCommand(state, command);
 }
 
 void BM_ReadDirLevel(benchmark::State& state)

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,19 +157,7 @@ protected:
 void BM_FindSortReference(benchmark::State& state)
 {
     const QByteArray command = "find '" + QFile::encodeName(ListFolder()) + "' -type f | sort -f";
-    char buffer[65536];
-    for (auto _ : state) {
-        FILE* pipe = ::popen(command.constData(), "r");
-        if (!pipe) {
-            state.SkipWithError("popen failed");
-            break;
-        }
-        size_t total = 0;
-        while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            total += got;
-        ::pclose(pipe);
-        benchmark::DoNotOptimize(total);
-    }
+    TimeShellCommand(state, command);
 }
 
 void BM_ListDir100k(benchmark::State& state)
