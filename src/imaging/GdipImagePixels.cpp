@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QRect>
 #include <QSaveFile>
 
 #include "imaging/GdipEncoders.h"
@@ -143,6 +144,20 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
     return true;
 }
 
+// A float rectangle rounded to whole pixels; false for values no picture
+// can have (not finite, or beyond a billion).
+bool wholePixelRect(float x, float y, float width, float height, QRect& rect)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) ||
+        std::fabs(x) > 1e9f || std::fabs(y) > 1e9f || std::fabs(width) > 1e9f || std::fabs(height) > 1e9f)
+        return false;
+    const long left = std::lround(x), top = std::lround(y);
+    const long right = std::lround(x + width), bottom = std::lround(y + height);
+    rect = QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                 static_cast<int>(bottom - top));
+    return true;
+}
+
 } // namespace
 
 TGdipStatus TGdipImage::RotateFlip(int type)
@@ -246,13 +261,10 @@ TGdipStatus TGdipImage::DrawImage(TBitmap& dest, int x, int y, int width, int he
 TGdipStatus TGdipImage::DrawImage(TBitmap& dest, float x, float y, float width, float height,
                                   TInterpolationMode mode) const
 {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) ||
-        std::fabs(x) > 1e9f || std::fabs(y) > 1e9f || std::fabs(width) > 1e9f || std::fabs(height) > 1e9f)
+    QRect rect;
+    if (!wholePixelRect(x, y, width, height, rect))
         return InvalidParameter;
-    const long left = std::lround(x), top = std::lround(y);
-    const long right = std::lround(x + width), bottom = std::lround(y + height);
-    return DrawImage(dest, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                     static_cast<int>(bottom - top), mode);
+    return DrawImage(dest, rect.x(), rect.y(), rect.width(), rect.height(), mode);
 }
 
 TGdipStatus TGdipImage::DrawImage(TGdipImage& dest, int x, int y, int width, int height, TInterpolationMode mode) const
@@ -295,13 +307,10 @@ TGdipStatus TGdipImage::DrawImage(TGdipImage& dest, int x, int y, int width, int
 TGdipStatus TGdipImage::DrawImage(TGdipImage& dest, float x, float y, float width, float height,
                                   TInterpolationMode mode) const
 {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) ||
-        std::fabs(x) > 1e9f || std::fabs(y) > 1e9f || std::fabs(width) > 1e9f || std::fabs(height) > 1e9f)
+    QRect rect;
+    if (!wholePixelRect(x, y, width, height, rect))
         return InvalidParameter;
-    const long left = std::lround(x), top = std::lround(y);
-    const long right = std::lround(x + width), bottom = std::lround(y + height);
-    return DrawImage(dest, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                     static_cast<int>(bottom - top), mode);
+    return DrawImage(dest, rect.x(), rect.y(), rect.width(), rect.height(), mode);
 }
 
 TBitmap TGdipImage::ToBitmap(TArgb background) const
