@@ -11,7 +11,11 @@
 #include <QImage>
 #include <QString>
 
-class TVornFileInfo {
+#include "imaging/ExifProperties.h"
+
+// The EXIF fields (HasExifInfo ... Orientation) are those the imaging layer
+// reads for a picture; the record keeps them as they came.
+class TVornFileInfo : public TExifFields {
 public:
     explicit TVornFileInfo(const QString& fileName);
 
@@ -22,14 +26,6 @@ public:
     // it has it made again); a null QImage: the file could not be decoded.
     std::optional<QImage> Thumbnail;
     bool ThumbFailed = false;
-    bool HasExifInfo = false;
-    bool HasThumbData = false;
-    QString EquipMake;
-    QString EquipModel;
-    QString ExposureTime;
-    QString FocalLength;
-    QString DTOrigin;
-    int Orientation = 0;
 
     // Identifies this record for as long as the program runs, so that a
     // result made for it is never stored into another record that took its

@@ -156,14 +156,7 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
 
     storeInto([&](TVornFileInfo& info) {
         info.ImageInfo = result.ImageInfo;
-        info.HasExifInfo = result.Exif.HasExifInfo;
-        info.HasThumbData = result.Exif.HasThumbData;
-        info.EquipMake = result.Exif.EquipMake;
-        info.EquipModel = result.Exif.EquipModel;
-        info.ExposureTime = result.Exif.ExposureTime;
-        info.FocalLength = result.Exif.FocalLength;
-        info.DTOrigin = result.Exif.DTOrigin;
-        info.Orientation = result.Exif.Orientation;
+        static_cast<TExifFields&>(info) = result.Exif;
         // The picture comes last: the record shows it only once it is complete.
         info.Thumbnail = result.Thumbnail;
         if (info.HasExifInfo && FView->OnGetExifInfo && FView->ItemFocused() == index)
