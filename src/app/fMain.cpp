@@ -325,8 +325,6 @@ void TfMain::SaveSettings()
     QDir().mkpath(QFileInfo(path).absolutePath());
     TIniFile ini(path);
     TSettings s;
-    // Keys that are read but never written keep what the file has.
-    s.LoadFrom(ini);
     TMainCommands& c = *Commands;
 
     FTreeHScrollPos = VornDirFileTree1->horizontalScrollBar()->value();
