@@ -1,4 +1,4 @@
-// Helpers shared by the test programs: where the shared pictures are, small
+// Helpers shared by the test programs: where the test pictures are, small
 // bitmap builders and comparisons.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "effects/Bitmap.h"
 
-// A file or folder below the shared test pictures (camera/, orientation/ ...).
+// A file or folder below the test pictures in tests/data (camera/, orientation/ ...).
 QString TestDataPath(const QString& relative);
 
 // A bitmap of the given size whose pixel (row, col) is fn(row, col) -> {r, g, b}.

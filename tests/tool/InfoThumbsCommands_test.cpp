@@ -1,4 +1,4 @@
-// Runs the built mirel-tool's info and thumbs commands on the shared pictures.
+// Runs the built mirel-tool's info and thumbs commands on the test pictures.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
