@@ -43,6 +43,16 @@ public:
     explicit TPictureLoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A full-size bitmap of a picture that the imaging layer would refuse to
+// decode is refused before it is allocated: a small file can declare a size
+// that asks for gigabytes.
+void requireDecodableSize(int width, int height)
+{
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxDecodePixels)
+        throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be decoded.")));
+}
+
 QString lowerExtension(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -292,6 +302,7 @@ void TPictureView::PictureClassDisplayLoad(const QString& path)
             auto* jpeg = static_cast<TJpegImage*>(graphic);
             jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), boxW, boxH));
         }
+        requireDecodableSize(graphic->Width(), graphic->Height());
         TBitmap full(graphic->Width(), graphic->Height());
         graphic->Draw(full, 0, 0);
         W.FDispBitmap.SetSize(boxW, boxH);
@@ -308,6 +319,7 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
     StopPlayback();
     if (IsGdipType(path)) {
         const TGdipImage image = OpenSized(path);
+        requireDecodableSize(W.FPicWidth, W.FPicHeight);
         bitmap.SetSize(W.FPicWidth, W.FPicHeight);
         FillWithBoxColour(bitmap);
         image.DrawImage(bitmap, 0, 0, W.FPicWidth, W.FPicHeight);
@@ -326,6 +338,7 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
             jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), W.PaintBox1->width(),
                                                    W.PaintBox1->height()));
         }
+        requireDecodableSize(graphic->Width(), graphic->Height());
         bitmap.SetSize(graphic->Width(), graphic->Height());
         FillWithBoxColour(bitmap);
         graphic->Draw(bitmap, 0, 0);

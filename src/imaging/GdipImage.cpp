@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QIODevice>
 
@@ -14,6 +13,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageHeaders.h"
 #include "imaging/JpegCodec.h"
+#include "shell/FileAccess.h"
 
 namespace {
 
@@ -209,8 +209,9 @@ bool TGdipImage::TData::CompleteBytes()
 {
     if (Complete)
         return true;
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
+    // Opened anew: the file may have been replaced since it was first read.
+    QFile file;
+    if (!OpenRegularFile(FileName, file) || file.size() > MaxFileBytes)
         return false;
     QByteArray all = file.readAll();
     if (all.size() < Bytes.size() || std::memcmp(all.constData(), Bytes.constData(), static_cast<std::size_t>(Bytes.size())) != 0)
@@ -285,12 +286,8 @@ TGdipImage& TGdipImage::operator=(TGdipImage&& other) noexcept
 TGdipImage TGdipImage::FromFile(const QString& fileName)
 {
     try {
-        // Only regular files: opening a pipe or a device could block or
-        // never end.
-        if (!QFileInfo(fileName).isFile())
-            return TGdipImage();
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!OpenRegularFile(fileName, file))
             return TGdipImage();
         const qint64 size = file.size();
         if (size <= 0 || size > MaxFileBytes)

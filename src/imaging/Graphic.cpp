@@ -1,17 +1,18 @@
 #include "imaging/Graphic.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 
 void TGraphic::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
     // A pipe or a device would block or never end: only regular files load.
-    if (!QFileInfo(fileName).isFile())
-        throw EPictureError(QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EPictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QFile file;
+    if (!OpenRegularFile(fileName, file))
+        throw EPictureError(QStringLiteral("Cannot open file \"%1\". Not a readable regular file")
+                                .arg(DisplayFileName(fileName)));
     LoadFromStream(file);
 }
 

@@ -274,6 +274,39 @@ TEST_F(PictureViewTest, BrokenPicturesShowAnErrorInBothModes)
         }
 }
 
+TEST_F(PictureViewTest, TurningAPictureOverTheDecodeBoundShowsAnErrorInsteadOfSizingItsBitmap)
+{
+    // A JPEG declaring 20000 x 20000, with bytes enough behind it to be
+    // believed: its full-size bitmap would take 1.2 GB and could never be
+    // filled.
+    QFile source(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    // The frame header, found by walking the segments (the EXIF block holds
+    // a thumbnail with a frame header of its own).
+    for (int i = 2; i + 9 < bytes.size();) {
+        const auto marker = static_cast<std::uint8_t>(bytes[i + 1]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            bytes[i + 5] = bytes[i + 7] = static_cast<char>(20000 >> 8);
+            bytes[i + 6] = bytes[i + 8] = static_cast<char>(20000 & 0xFF);
+            break;
+        }
+        i += 2 + (static_cast<std::uint8_t>(bytes[i + 2]) << 8 | static_cast<std::uint8_t>(bytes[i + 3]));
+    }
+    bytes += QByteArray(4 << 20, '\0');
+    QFile huge(dir.filePath(QStringLiteral("huge.jpe")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(bytes);
+    huge.close();
+    QFile(huge.fileName() + QStringLiteral("~90")).open(QIODevice::WriteOnly);
+    setQuick(false);
+    w->Commands->actMarkRotateInfo->setChecked(true);
+    w->PictureView().ShowPicture(dir.path() + QLatin1Char('/'), QStringLiteral("huge.jpe"));
+    EXPECT_TRUE(w->lbErrMsg->isVisible());
+    EXPECT_TRUE(w->lbErrMsg->text().startsWith(QStringLiteral("Load Picture Error\uFF1A")));
+    EXPECT_TRUE(w->FWorkBitmap.Empty());
+}
+
 TEST(PictureViewTexts, FileSizes)
 {
     QTemporaryDir dir;

@@ -1,4 +1,9 @@
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,6 +15,7 @@
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/Picture.h"
 #include "imaging/ThumbnailMaker.h"
 
@@ -149,6 +155,45 @@ TEST(BadInput, PipesAndFoldersAreNotOpened)
         TPicture picture;
         EXPECT_THROW(picture.LoadFromFile(path), EPictureError);
     }
+}
+
+TEST(BadInput, PipeSwappedInBeforeThePixelDecodeIsNotOpened)
+{
+    // Only the head of a large JPEG is read at first; the rest is read when
+    // the pixels are needed, from whatever then has the file's name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(WriteAll(path, EncodeJpeg(NoiseBitmap(700, 500, 11), 95)));
+    ASSERT_GT(QFileInfo(path).size(), 256 * 1024);
+    TGdipImage image = TGdipImage::FromFile(path);
+    ASSERT_EQ(image.Width(), 700);
+    ASSERT_TRUE(QFile::remove(path));
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(mkfifo(native.constData(), 0600), 0);
+
+    // A reader blocked on the pipe would wait for good: after a while a
+    // writer comes and closes, which lets it go and shows it was there.
+    std::atomic<bool> finished{false}, readerWasWaiting{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (finished)
+            return;
+        for (int i = 0; i < 100 && !finished; ++i) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWasWaiting = true;
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const TBitmap pixels = image.ToBitmap(0);
+    finished = true;
+    rescuer.join();
+    EXPECT_TRUE(pixels.Empty());
+    EXPECT_FALSE(readerWasWaiting);
 }
 
 } // namespace
