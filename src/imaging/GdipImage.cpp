@@ -43,18 +43,20 @@ const char* qtFormatName(TGdipImage::TSourceFormat format)
 }
 
 // Decodes frame `frame` of a file through Qt image IO; frames are read in
-// order since the GIF reader cannot jump.
-QImage decodeWithQt(const QByteArray& bytes, TGdipImage::TSourceFormat format, unsigned frame)
+// order since the GIF reader cannot jump. Pictures of more than maxPixels
+// are refused before anything is allocated for them.
+QImage decodeWithQt(const QByteArray& bytes, TGdipImage::TSourceFormat format, unsigned frame,
+                    std::uint64_t maxPixels = MaxDecodePixels)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    QByteArray shared = bytes;
+    QBuffer buffer(&shared);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, qtFormatName(format));
     reader.setAutoTransform(false);
     // The pixel bound as 32-bit pixels, in megabytes.
-    reader.setAllocationLimit(static_cast<int>(MaxDecodePixels * 4 / (1024 * 1024)) + 1);
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 4 / (1024 * 1024)) + 1);
     const QSize size = reader.size();
-    if (size.isValid() && static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MaxDecodePixels)
+    if (size.isValid() && static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > maxPixels)
         return QImage();
     QImage image;
     for (unsigned i = 0; i <= frame; ++i) {
@@ -62,6 +64,44 @@ QImage decodeWithQt(const QByteArray& bytes, TGdipImage::TSourceFormat format, u
             return QImage();
     }
     return image;
+}
+
+// Rows of a 32-bit image into a 24-bit bitmap of the same size.
+void rgb32Rows(const QImage& image, TBitmap& out, int first, int count, int outFirst)
+{
+    for (int y = 0; y < count; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(first + y));
+        std::uint8_t* dst = out.Scanline(outFirst + y);
+        for (int x = 0; x < image.width(); ++x, dst += 3) {
+            dst[0] = static_cast<std::uint8_t>(qBlue(src[x]));
+            dst[1] = static_cast<std::uint8_t>(qGreen(src[x]));
+            dst[2] = static_cast<std::uint8_t>(qRed(src[x]));
+        }
+    }
+}
+
+// An opaque decoded image as a 24-bit bitmap. Formats other than 32-bit RGB
+// are converted in bands of rows, so that no second full-size image exists.
+TBitmap bitmapOf(const QImage& image)
+{
+    TBitmap out(image.width(), image.height());
+    const int width = image.width();
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        rgb32Rows(image, out, 0, image.height(), 0);
+    } else if (image.format() == QImage::Format_BGR888) {
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(out.Scanline(y), image.constScanLine(y), 3 * static_cast<std::size_t>(width));
+    } else {
+        constexpr int BandRows = 64;
+        for (int y = 0; y < image.height(); y += BandRows) {
+            const int rows = std::min(BandRows, image.height() - y);
+            const QImage band = image.copy(0, y, width, rows).convertToFormat(QImage::Format_RGB32);
+            if (band.isNull())
+                throw std::bad_alloc();
+            rgb32Rows(band, out, 0, rows, y);
+        }
+    }
+    return out;
 }
 
 // Resolution from EXIF items (XResolution, YResolution, ResolutionUnit).
@@ -117,7 +157,8 @@ TPropertyItem longsItem(std::uint32_t id, const std::vector<std::uint32_t>& valu
 bool initJpeg(TGdipImage::TData& d)
 {
     TJpegHeader header;
-    if (!ReadJpegHeader(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()), header))
+    if (!ReadJpegHeader(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()), header) ||
+        !JpegDataCanFill(header, static_cast<std::uint64_t>(d.FileBytes)))
         return false;
     d.Format = TGdipImage::FormatJpeg;
     d.Width = header.Width;
@@ -151,16 +192,22 @@ bool initOther(TGdipImage::TData& d)
     d.Format = info.Format;
     if (d.Format == TGdipImage::FormatNone)
         return false;
-    if (haveHeader && static_cast<std::uint64_t>(info.Width) * static_cast<std::uint64_t>(info.Height) > MaxDecodePixels)
-        return false;
-    const QImage image = decodeWithQt(d.Bytes, d.Format, 0);
-    if (image.isNull())
-        return false;
-    d.SetPixels(image);
-    d.PixelsTried = true;
-    d.PixelFormat = haveHeader ? info.PixelFormat : PixelFormatUndefined;
-    if (d.PixelFormat == PixelFormatUndefined)
+    if (haveHeader) {
+        // Size, format and properties come from the headers; the pixels are
+        // decoded when they are first drawn.
+        if (info.DataShort || static_cast<std::uint64_t>(info.Width) * static_cast<std::uint64_t>(info.Height) > MaxDecodePixels)
+            return false;
+        d.Width = info.Width;
+        d.Height = info.Height;
+        d.PixelFormat = info.PixelFormat;
+    } else {
+        QImage image = decodeWithQt(d.Bytes, d.Format, 0);
+        if (image.isNull())
+            return false;
         d.PixelFormat = image.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+        d.SetPixels(std::move(image));
+        d.PixelsTried = true;
+    }
     d.DpiX = info.DpiX > 0 ? static_cast<float>(info.DpiX) : DefaultDpi;
     d.DpiY = info.DpiY > 0 ? static_cast<float>(info.DpiY) : DefaultDpi;
     d.Frames = 1;
@@ -221,24 +268,26 @@ bool TGdipImage::TData::CompleteBytes()
     return true;
 }
 
-bool TGdipImage::TData::EnsurePixels()
+bool TGdipImage::TData::EnsurePixels(bool forThumbnail)
 {
     if (HasPixels())
         return true;
     if (PixelsTried || Format == FormatNone || Format == FormatMemory)
         return false;
-    PixelsTried = true;
-    if (static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) > MaxDecodePixels)
+    const std::uint64_t bound = forThumbnail ? MaxThumbnailDecodePixels : MaxDecodePixels;
+    if (static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) > bound)
         return false;
+    PixelsTried = true;
     try {
         if (!CompleteBytes())
             return false;
         if (Format == FormatJpeg)
-            return DecodeJpeg(bytesOf(Bytes), static_cast<std::size_t>(Bytes.size()), 1, Rgb);
-        const QImage image = decodeWithQt(Bytes, Format, ActiveFrame);
+            return DecodeJpeg(bytesOf(Bytes), static_cast<std::size_t>(Bytes.size()), 1, Rgb, false,
+                              forThumbnail ? TJpegPurpose::Thumbnail : TJpegPurpose::Display);
+        QImage image = decodeWithQt(Bytes, Format, ActiveFrame, bound);
         if (image.isNull())
             return false;
-        SetPixels(image);
+        SetPixels(std::move(image));
         return true;
     } catch (const std::bad_alloc&) {
         Rgb = TBitmap();
@@ -247,17 +296,21 @@ bool TGdipImage::TData::EnsurePixels()
     }
 }
 
-void TGdipImage::TData::SetPixels(const QImage& image)
+void TGdipImage::TData::SetPixels(QImage image)
 {
-    if (image.hasAlphaChannel()) {
-        Argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-        Rgb = TBitmap();
-    } else {
-        Rgb = TBitmap::FromQImage(image);
-        Argb = QImage();
-    }
     Width = image.width();
     Height = image.height();
+    Rgb = TBitmap();
+    Argb = QImage();
+    if (image.hasAlphaChannel()) {
+        // In place where Qt can (same depth), else one conversion.
+        image.convertTo(QImage::Format_ARGB32);
+        if (image.isNull())
+            throw std::bad_alloc();
+        Argb = std::move(image);
+    } else {
+        Rgb = bitmapOf(image);
+    }
 }
 
 TGdipImage::TGdipImage() : d(std::make_unique<TData>()) {}
@@ -294,6 +347,7 @@ TGdipImage TGdipImage::FromFile(const QString& fileName)
             return TGdipImage();
         auto data = std::make_unique<TData>();
         data->FileName = fileName;
+        data->FileBytes = size;
         QByteArray head = file.read(std::min(size, JpegHeadBytes));
         if (SniffFormat(bytesOf(head), static_cast<std::size_t>(head.size())) == FormatJpeg && head.size() < size) {
             data->Bytes = head;
@@ -302,6 +356,7 @@ TGdipImage TGdipImage::FromFile(const QString& fileName)
                 return TGdipImage(std::move(data));
             *data = TData();
             data->FileName = fileName;
+            data->FileBytes = size;
         }
         data->Bytes = head + file.readAll();
         data->Complete = true;
@@ -338,6 +393,7 @@ TGdipImage TGdipImage::FromBytes(const QByteArray& bytes)
     try {
         auto data = std::make_unique<TData>();
         data->Bytes = bytes;
+        data->FileBytes = bytes.size();
         if (bytes.isEmpty() || bytes.size() > MaxFileBytes || !initFromBytes(*data))
             return TGdipImage();
         return TGdipImage(std::move(data));
@@ -461,7 +517,7 @@ TGdipStatus TGdipImage::SelectActiveFrame(unsigned index)
     if (d->Format != FormatGif)
         return index == 0 ? Ok : InvalidParameter;
     try {
-        const QImage image = decodeWithQt(d->Bytes, d->Format, index);
+        QImage image = decodeWithQt(d->Bytes, d->Format, index);
         d->ActiveFrame = index;
         d->PixelsOwn = false;
         if (image.isNull()) {
@@ -471,7 +527,7 @@ TGdipStatus TGdipImage::SelectActiveFrame(unsigned index)
             return GenericError;
         }
         const int w = d->Width, h = d->Height;
-        d->SetPixels(image);
+        d->SetPixels(std::move(image));
         d->Width = w;
         d->Height = h;
         return Ok;

@@ -19,6 +19,8 @@ struct TGdipImage::TData {
     QByteArray Bytes;
     bool Complete = true;
     QString FileName;
+    // The whole file's size (Bytes may hold only its head).
+    qint64 FileBytes = 0;
 
     int Width = 0;
     int Height = 0;
@@ -43,9 +45,12 @@ struct TGdipImage::TData {
     bool HasPixels() const { return !Rgb.Empty() || !Argb.isNull(); }
     // Reads the rest of a file read only in part; false when that fails.
     bool CompleteBytes();
-    // Decodes the active frame at full size when not done yet.
-    bool EnsurePixels();
+    // Decodes the active frame at full size when not done yet; a decode for
+    // a thumbnail is refused above MaxThumbnailDecodePixels (and then not
+    // marked as tried).
+    bool EnsurePixels(bool forThumbnail = false);
     // Replaces the pixels (and the size) by a QImage, choosing the storage
-    // by its alpha channel.
-    void SetPixels(const QImage& image);
+    // by its alpha channel. The image is converted as it is taken, without
+    // a whole intermediate copy.
+    void SetPixels(QImage image);
 };

@@ -118,8 +118,10 @@ TBitmap blendOver(const QImage& argb, TArgb background)
 }
 
 // The source pixels for drawing into width x height: a DCT-scaled decode for
-// an untouched JPEG, else the full-size pixels. Null/empty on failure.
-bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, const TBitmap*& rgb, const QImage*& argb)
+// an untouched JPEG, else the full-size pixels. Null/empty on failure. The
+// source of a thumbnail is held to MaxThumbnailDecodePixels.
+bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, const TBitmap*& rgb, const QImage*& argb,
+               bool forThumbnail = false)
 {
     rgb = nullptr;
     argb = nullptr;
@@ -129,13 +131,14 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
             if (!d.CompleteBytes())
                 return false;
             if (!DecodeJpeg(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()), denom, scaled,
-                            std::max(width, height) <= 512))
+                            std::max(width, height) <= 512,
+                            forThumbnail ? TJpegPurpose::Thumbnail : TJpegPurpose::Display))
                 return false;
             rgb = &scaled;
             return true;
         }
     }
-    if (!d.EnsurePixels())
+    if (!d.EnsurePixels(forThumbnail))
         return false;
     if (!d.Rgb.Empty())
         rgb = &d.Rgb;
@@ -350,20 +353,22 @@ TGdipImage TGdipImage::GetThumbnailImage(int width, int height) const
     try {
         // Only JPEG thumbnails are used; other kinds are rare and broken
         // more often than not.
+        // The embedded picture is decoded as any thumbnail source is, under
+        // the same bounds.
         const QByteArray& embeddedBytes = d->ExifThumbnail;
         if (embeddedBytes.size() > 3 && static_cast<unsigned char>(embeddedBytes[0]) == 0xFF &&
             static_cast<unsigned char>(embeddedBytes[1]) == 0xD8 && !d->PixelsOwn) {
             const TGdipImage embedded = FromBytes(d->ExifThumbnail);
             if (embedded.IsValid() && embedded.d->ExifThumbnail.isEmpty()) {
-                TBitmap sized(width, height);
-                if (embedded.DrawImage(sized, 0, 0, width, height, InterpolationModeBilinear) == Ok)
-                    return FromBitmap(sized);
+                TGdipImage sized = embedded.GetThumbnailImage(width, height);
+                if (sized.IsValid())
+                    return sized;
             }
         }
         TBitmap scaledSource;
         const TBitmap* rgb;
         const QImage* argb;
-        if (!sourceFor(*d, width, height, scaledSource, rgb, argb))
+        if (!sourceFor(*d, width, height, scaledSource, rgb, argb, true))
             return TGdipImage();
         if (rgb) {
             TBitmap sized(width, height);

@@ -115,6 +115,9 @@ constexpr std::uint32_t PropertyItemHeaderSize = 16;
 
 // Decodes whose output would hold more pixels than this are refused.
 constexpr std::uint64_t MaxDecodePixels = std::uint64_t(1) << 28;
+// The same for the decode behind a thumbnail, which runs on worker threads,
+// several at once: 33.5 million pixels (a 6700 x 5000 picture).
+constexpr std::uint64_t MaxThumbnailDecodePixels = std::uint64_t(1) << 25;
 
 // An ARGB colour as 0xAARRGGBB.
 using TArgb = std::uint32_t;

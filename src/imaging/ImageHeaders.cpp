@@ -14,6 +14,7 @@ public:
     }
 
     bool Has(std::size_t pos, std::size_t n) const { return pos <= FSize && n <= FSize - pos; }
+    std::size_t Size() const { return FSize; }
     bool Failed() const { return FFailed; }
     void SetBigEndian(bool big) { FBig = big; }
 
@@ -58,7 +59,7 @@ private:
 
 constexpr double InchesPerMetre = 0.0254;
 
-bool readPng(TReader& r, std::size_t size, TImageHeaderInfo& info)
+bool readPng(TReader& r, TImageHeaderInfo& info)
 {
     r.SetBigEndian(true);
     if (!r.Equals(12, "IHDR", 4))
@@ -84,20 +85,29 @@ bool readPng(TReader& r, std::size_t size, TImageHeaderInfo& info)
     case 6: info.PixelFormat = depth == 16 ? PixelFormat64bppARGB : PixelFormat32bppARGB; break;
     default: return false;
     }
-    // Chunks up to the first image data, for the physical pixel size.
+    // Chunks up to the first image data, for the physical pixel size. A
+    // chunk that runs past the end before any image data leaves nothing to
+    // decode (and libpng would first try to hold all of its declared size).
     std::size_t pos = 8;
-    for (int guard = 0; guard < 10000 && r.Has(pos, 8); ++guard) {
+    bool sawData = false;
+    for (int guard = 0; guard < 100000 && r.Has(pos, 8); ++guard) {
         const std::uint32_t length = r.U32(pos);
-        if (r.Equals(pos + 4, "IDAT", 4) || r.Equals(pos + 4, "IEND", 4))
+        if (r.Equals(pos + 4, "IDAT", 4)) {
+            sawData = true;
+            break;
+        }
+        if (r.Equals(pos + 4, "IEND", 4))
+            break;
+        if (!r.Has(pos + 8, static_cast<std::size_t>(length) + 4))
             break;
         if (r.Equals(pos + 4, "pHYs", 4) && length >= 9 && r.U8(pos + 16) == 1) {
             info.DpiX = r.U32(pos + 8) * InchesPerMetre;
             info.DpiY = r.U32(pos + 12) * InchesPerMetre;
         }
-        if (length > size)
-            break;
         pos += 12 + static_cast<std::size_t>(length);
     }
+    if (!sawData)
+        info.DataShort = true;
     return true;
 }
 
@@ -211,6 +221,17 @@ bool readBmp(TReader& r, TImageHeaderInfo& info)
     case 32: info.PixelFormat = alphaMask ? PixelFormat32bppARGB : PixelFormat32bppRGB; break;
     default: return false;
     }
+    // Uncompressed rows must all be there; the decoder would otherwise
+    // report a picture it never read.
+    const std::uint64_t pixelOffset = r.U32(10);
+    const std::uint64_t size = r.Size();
+    if (pixelOffset >= size) {
+        info.DataShort = true;
+    } else if (compression == 0 || compression == 3 || compression == 6) {
+        const std::uint64_t stride = (static_cast<std::uint64_t>(info.Width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+        if (pixelOffset + stride * static_cast<std::uint64_t>(info.Height) > size)
+            info.DataShort = true;
+    }
     return true;
 }
 
@@ -318,6 +339,22 @@ bool readWebp(TReader& r, TImageHeaderInfo& info)
     return !r.Failed() && info.Width > 0 && info.Height > 0;
 }
 
+// The most pixels one byte of the format's data can stand for, with some room
+// to spare: deflate reaches 1032:1 on one-bit rows, LZW in GIF about 2730
+// pixels a byte, bilevel TIFF codings a bit per blank row, run-length BMP 255
+// pixels in two bytes.
+std::uint64_t maxPixelsPerByte(TGdipImage::TSourceFormat format)
+{
+    switch (format) {
+    case TGdipImage::FormatPng: return 8 * 1032 + 64;
+    case TGdipImage::FormatGif: return 4096;
+    case TGdipImage::FormatBmp: return 256;
+    case TGdipImage::FormatTiff:
+    case TGdipImage::FormatWebp: return 32768;
+    default: return 4096;
+    }
+}
+
 } // namespace
 
 TGdipImage::TSourceFormat SniffFormat(const std::uint8_t* data, std::size_t size)
@@ -345,13 +382,20 @@ bool ReadImageHeader(const std::uint8_t* data, std::size_t size, TImageHeaderInf
     info = TImageHeaderInfo();
     info.Format = SniffFormat(data, size);
     TReader r(data, size);
+    bool read = false;
     switch (info.Format) {
-    case TGdipImage::FormatPng: return readPng(r, size, info);
-    case TGdipImage::FormatGif: return readGif(r, info);
-    case TGdipImage::FormatBmp: return readBmp(r, info);
-    case TGdipImage::FormatIco: return readIco(r, info);
-    case TGdipImage::FormatTiff: return readTiff(r, info);
-    case TGdipImage::FormatWebp: return readWebp(r, info);
-    default: return false;
+    case TGdipImage::FormatPng: read = readPng(r, info); break;
+    case TGdipImage::FormatGif: read = readGif(r, info); break;
+    case TGdipImage::FormatBmp: read = readBmp(r, info); break;
+    case TGdipImage::FormatIco: read = readIco(r, info); break;
+    case TGdipImage::FormatTiff: read = readTiff(r, info); break;
+    case TGdipImage::FormatWebp: read = readWebp(r, info); break;
+    default: break;
     }
+    if (!read)
+        return false;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.Width) * static_cast<std::uint64_t>(info.Height);
+    if (pixels > FixedAllowancePixels + static_cast<std::uint64_t>(size) * maxPixelsPerByte(info.Format))
+        info.DataShort = true;
+    return true;
 }

@@ -24,10 +24,19 @@ struct TImageHeaderInfo {
     std::vector<std::uint32_t> Delays;
     bool HasLoopCount = false;
     std::uint16_t LoopCount = 0;
+    // The file is too short for the picture it declares: a header or pixel
+    // data cut short or pointing past the end, or more pixels than any
+    // compression of the format draws from so few bytes. Such a picture is
+    // refused rather than decoded into a buffer of its declared size.
+    bool DataShort = false;
 };
+
+// What any file may cost beyond what its bytes can produce, in pixels.
+constexpr std::uint64_t FixedAllowancePixels = std::uint64_t(1) << 24;
 
 // The format by the content's signature.
 TGdipImage::TSourceFormat SniffFormat(const std::uint8_t* data, std::size_t size);
 
-// Fills info from the headers; false when they cannot be read.
+// Fills info from the headers; false when they cannot be read. size is the
+// whole file's.
 bool ReadImageHeader(const std::uint8_t* data, std::size_t size, TImageHeaderInfo& info);

@@ -63,8 +63,10 @@ void onProgress(j_common_ptr cinfo)
 }
 
 // Memory libjpeg may take for its own buffers (a progressive file keeps all
-// its coefficients): enough for the largest picture we decode.
+// its coefficients): enough for the largest picture we decode, and for a
+// thumbnail's source of up to about 40 million pixels.
 constexpr long MaxLibjpegMemory = 1536L * 1024 * 1024;
+constexpr long MaxThumbnailLibjpegMemory = 128L * 1024 * 1024;
 
 struct TDecompressor {
     jpeg_decompress_struct Info;
@@ -79,13 +81,14 @@ struct TDecompressor {
     }
 };
 
-void createDecompressor(TDecompressor& d, const std::uint8_t* data, std::size_t size)
+void createDecompressor(TDecompressor& d, const std::uint8_t* data, std::size_t size,
+                        long maxMemory = MaxLibjpegMemory)
 {
     installErrorManager(d.Errors);
     d.Info.err = &d.Errors.Base;
     jpeg_create_decompress(&d.Info);
     d.Created = true;
-    d.Info.mem->max_memory_to_use = MaxLibjpegMemory;
+    d.Info.mem->max_memory_to_use = maxMemory;
     d.Progress.progress_monitor = onProgress;
     d.Info.progress = &d.Progress;
     jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
@@ -99,6 +102,15 @@ std::uint8_t toByte(int value)
 }
 
 } // namespace
+
+bool JpegDataCanFill(const TJpegHeader& header, std::uint64_t fileBytes)
+{
+    // A fixed allowance keeps tiny real files clear of the rule; arithmetic
+    // coding can spend far less than a bit on a blank block.
+    constexpr std::uint64_t AllowanceBlocks = std::uint64_t(1) << 18;
+    const std::uint64_t blocksPerByte = header.Arithmetic ? 512 : 8;
+    return header.Blocks <= AllowanceBlocks + fileBytes * blocksPerByte;
+}
 
 int JpegScaledDimension(int fullSize, int denom)
 {
@@ -130,6 +142,11 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
     header.Height = static_cast<int>(d.Info.image_height);
     header.Components = d.Info.num_components;
     header.Progressive = d.Info.progressive_mode;
+    header.Arithmetic = d.Info.arith_code;
+    for (int c = 0; c < d.Info.num_components; ++c) {
+        const jpeg_component_info& component = d.Info.comp_info[c];
+        header.Blocks += static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+    }
     header.HasJfif = d.Info.saw_JFIF_marker;
     header.DensityUnit = d.Info.density_unit;
     header.XDensity = d.Info.X_density;
@@ -145,8 +162,9 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
     return header.Components == 1 || header.Components == 3 || header.Components == 4;
 }
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast)
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast, TJpegPurpose purpose)
 {
+    const bool thumbnail = purpose == TJpegPurpose::Thumbnail;
     if (!data || size < 4) {
         out = TBitmap();
         return false;
@@ -161,7 +179,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
         out = TBitmap();
         return false;
     }
-    createDecompressor(d, data, size);
+    createDecompressor(d, data, size, thumbnail ? MaxThumbnailLibjpegMemory : MaxLibjpegMemory);
     if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
         out = TBitmap();
         return false;
@@ -183,7 +201,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     }
     jpeg_calc_output_dimensions(&d.Info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(d.Info.output_width) * d.Info.output_height;
-    if (pixels == 0 || pixels > MaxDecodePixels) {
+    if (pixels == 0 || pixels > (thumbnail ? MaxThumbnailDecodePixels : MaxDecodePixels)) {
         out = TBitmap();
         return false;
     }

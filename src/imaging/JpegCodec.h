@@ -30,7 +30,15 @@ struct TJpegHeader {
     // The data ended before the first scan's header (the header may be
     // complete in the whole file).
     bool Truncated = false;
+    // 8x8 blocks of all components, and whether they are arithmetic coded.
+    std::uint64_t Blocks = 0;
+    bool Arithmetic = false;
 };
+
+// False when a file of fileBytes bytes cannot hold the blocks the header
+// declares: Huffman coding spends at least a bit on every block. Decoding
+// such a file would run through millions of blocks of missing data.
+bool JpegDataCanFill(const TJpegHeader& header, std::uint64_t fileBytes);
 
 // Reads the markers up to the first scan. False when the data is not a
 // readable JPEG header (also when Truncated).
@@ -39,12 +47,19 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
 // The dimension libjpeg gives a full-size dimension at 1/denom.
 int JpegScaledDimension(int fullSize, int denom);
 
+// How much a decode may take: a picture for display, or a thumbnail, whose
+// output and whose coefficient buffers (progressive files) are held far
+// lower.
+enum class TJpegPurpose { Display, Thumbnail };
+
 // Decodes at 1/denom (1, 2, 4 or 8) into a 24-bit bitmap. Fast mode trades
 // chroma upsampling quality for speed (thumbnails). Refuses outputs of more
-// than MaxDecodePixels. A file cut short decodes as far as its data goes.
-// When out already has the output size its buffer is written in place.
-// False, with out emptied, when nothing could be decoded.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false);
+// than MaxDecodePixels (MaxThumbnailDecodePixels for thumbnails). A file cut
+// short decodes as far as its data goes. When out already has the output size
+// its buffer is written in place. False, with out emptied, when nothing could
+// be decoded.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false,
+                TJpegPurpose purpose = TJpegPurpose::Display);
 
 // Encodes a 24-bit bitmap as a baseline JPEG of the given quality. Empty on
 // failure.

@@ -50,7 +50,8 @@ void TJpegImage::LoadFromStream(QIODevice& stream)
     TJpegHeader header;
     if (data.size() > MaxJpegBytes ||
         !ReadJpegHeader(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()),
-                        header))
+                        header) ||
+        !JpegDataCanFill(header, static_cast<std::uint64_t>(data.size())))
         throw EPictureError(QStringLiteral("JPEG error #53"));
     FData = std::move(data);
     FFullWidth = header.Width;

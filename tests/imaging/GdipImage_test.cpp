@@ -269,8 +269,10 @@ TEST(GdipImage, ThumbnailOfAJpegWithoutEmbeddedOneMatchesTheFullPicture)
 
 TEST(GdipImage, OversizedJpegReportsItsSizeButDecodesOnlyScaledDown)
 {
-    // 20000 x 20000 is over the 2^28-pixel bound at full size but not at 1/2.
-    const QByteArray big = WithJpegSize(ReadAll(SeedPath(QStringLiteral("grey.jpg"))), 20000, 20000);
+    // 20000 x 20000 is over the 2^28-pixel bound at full size but not at 1/2;
+    // a megabyte behind the header makes the size believable.
+    const QByteArray big =
+        WithJpegSize(ReadAll(SeedPath(QStringLiteral("grey.jpg"))), 20000, 20000) + QByteArray(1 << 20, '\0');
     TGdipImage image = TGdipImage::FromBytes(big);
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(image.Width(), 20000);
