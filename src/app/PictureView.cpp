@@ -33,6 +33,8 @@
 #include "imaging/Picture.h"
 #include "imaging/ResampleBilinear.h"
 #include "imaging/ThumbnailMaker.h"
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
 namespace {
@@ -114,7 +116,7 @@ int TPictureView::RotationMark(const QString& path, QString* markerPath)
 {
     for (int angle : {90, 180, 270}) {
         const QString marker = path + QStringLiteral("~%1").arg(angle);
-        if (QFileInfo::exists(marker)) {
+        if (PathExists(marker)) {
             if (markerPath)
                 *markerPath = marker;
             return angle;
@@ -146,7 +148,7 @@ void TPictureView::ShowPicture(const QString& folder, const QString& name)
     W.FRotation = 0;
     const QString path = folder + name;
     try {
-        if (!QFileInfo(path).isFile())
+        if (!IsRegularFile(path))
             throw TPictureLoadError(TranslateText(QStringLiteral("Picture not Found.")));
         if (!folder.isEmpty()) {
             W.FCurFileName = name;
@@ -445,7 +447,7 @@ void TPictureView::UpdateRotateMark(const QString& path, int delta)
 
 QString TPictureView::FileSizeText(const QString& path)
 {
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = StatFile(path).Size;
     QString text = formatOptionalDecimals(size / 1024.0, 1) + QLatin1Char('K');
     static const char* const units[] = {"K", "M", "G"};
     qint64 v = size >> 10;
@@ -463,10 +465,10 @@ QString TPictureView::FileSizeText(const QString& path)
 
 QString TPictureView::ModifyTimeText(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const TFileStatus status = StatFile(path);
+    if (status.Kind == TFileKind::Missing)
         return QString();
-    const QDateTime time = info.lastModified().toLocalTime();
+    const QDateTime time = status.Modified.toLocalTime();
     if (!time.isValid())
         return QString();
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -482,7 +484,7 @@ void TPictureView::ShowPicStatus(int w, int h, bool withFileInfo)
                                       .arg(FileSizeText(W.FCurFilePath)));
     if (withFileInfo)
         W.StatusBar1->SetPanelText(3, QStringLiteral("%1 (%2:%3)")
-                                          .arg(W.FCurFilePath, TranslateText(QStringLiteral("Modify")),
+                                          .arg(DisplayFileName(W.FCurFilePath), TranslateText(QStringLiteral("Modify")),
                                                ModifyTimeText(W.FCurFilePath)));
 }
 
@@ -568,7 +570,7 @@ bool TPictureView::ScrollBox1MouseWheel(QWheelEvent* event)
 
 void TPictureView::ScrollBox1Resize()
 {
-    if (W.Commands->actFitView->isChecked() && !W.FCurFilePath.isEmpty() && QFileInfo::exists(W.FCurFilePath) &&
+    if (W.Commands->actFitView->isChecked() && !W.FCurFilePath.isEmpty() && PathExists(W.FCurFilePath) &&
         W.FDispBitmap.Width() > 0)
         ShowPicture(QString(), W.FCurFilePath);
 }

@@ -6,17 +6,27 @@
 #include <QStyledItemDelegate>
 
 #include "browse/VornDirFileIcons.h"
+#include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
 namespace {
 
-// Draws folder nodes in bold while the tree asks for it.
+// Draws folder nodes in bold while the tree asks for it. Node texts are the
+// names with their bytes kept (paths are built from them); bytes that are not
+// text are drawn as replacement characters.
 class TBoldDirDelegate : public QStyledItemDelegate {
 public:
     explicit TBoldDirDelegate(TVornDirFileTree* tree)
         : QStyledItemDelegate(tree)
         , FTree(tree)
     {
+    }
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.typeId() == QMetaType::QString)
+            return DisplayFileName(value.toString());
+        return QStyledItemDelegate::displayText(value, locale);
     }
 
 protected:

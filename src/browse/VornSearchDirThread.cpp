@@ -1,8 +1,6 @@
 #include "browse/VornSearchDirThread.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include "shell/DirReader.h"
 
 QString IncludeTrailingSlash(const QString& folder)
 {
@@ -64,27 +62,19 @@ void TVornSearchDirThread::SearchFolder(const QString& rel)
         return;
 
     // The entry type comes from the directory read itself; only symbolic
-    // links cost a look at their target.
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (!RunCancelled() && it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (info.isSymLink()) {
+    // links cost a look at their target. Names keep their bytes, whatever
+    // they are, so that every listed file can be opened again.
+    ReadDirEntries(path, false, [&](const TDirEntry& entry) {
+        if (entry.IsDir) {
             // Linked folders are not followed: a link back up the tree would
             // make the walk endless.
-            if (!info.isDir())
-                AddFile(rel + name);
-            continue;
-        }
-        if (info.isDir()) {
-            if (!FSearchSubDir || (!FSearchHidden && name.startsWith(QLatin1Char('.'))))
-                continue;
-            SearchFolder(rel + name + QLatin1Char('/'));
+            if (!entry.IsLink && FSearchSubDir && (FSearchHidden || !entry.Hidden))
+                SearchFolder(rel + entry.Name + QLatin1Char('/'));
         } else {
-            AddFile(rel + name);
+            AddFile(rel + entry.Name);
         }
-    }
+        return !RunCancelled();
+    });
 }
 
 void TVornSearchDirThread::ReportFolder(const QString& folder)

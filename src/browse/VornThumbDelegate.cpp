@@ -9,6 +9,7 @@
 
 #include "browse/VornThumbView.h"
 #include "effects/Color.h"
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(label.adjusted(0, 0, -1, -1));
     }
-    DrawLabel(painter, label, info.FileName, textColor);
+    DrawLabel(painter, label, DisplayFileName(info.FileName), textColor);
 }
 
 void TVornThumbDelegate::DrawLabel(

@@ -1,12 +1,12 @@
 #include "browse/VornThumbThread.h"
 
-#include <QFileInfo>
 #include <QRect>
 
 #include "browse/VornFileInfoList.h"
 #include "browse/VornSearchDirThread.h"
 #include "browse/VornThumbView.h"
 #include "imaging/ThumbnailMaker.h"
+#include "shell/FileAccess.h"
 
 TVornThumbThread::TVornThumbThread(TVornThumbView* view, TVornFileInfoList* fileInfos)
     : TVornThread(view)
@@ -140,7 +140,7 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
     };
 
     const QString path = folder + fileName;
-    bool failed = !QFileInfo::exists(path);
+    bool failed = !PathExists(path);
     TThumbnailResult result;
     if (!failed) {
         try {

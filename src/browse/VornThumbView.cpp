@@ -14,6 +14,7 @@
 #include "browse/VornThumbDelegate.h"
 #include "browse/VornThumbModel.h"
 #include "browse/VornThumbThread.h"
+#include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
 namespace {
@@ -578,7 +579,7 @@ bool TVornThumbView::viewportEvent(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), QString(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            QToolTip::showText(help->globalPos(), DisplayFileName(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                 viewport(), visualRect(index));
         return true;
     }

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool IsReadOnly(int dirFd, const char* name)
 
 bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::function<bool(const TDirEntry&)>& visit)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = EncodeFileName(folder);
     DIR* dir = ::opendir(path.isEmpty() ? "." : path.constData());
     if (!dir)
         return false;
@@ -37,16 +37,20 @@ bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::functio
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         bool isDir = false;
+        bool isLink = d->d_type == DT_LNK;
         if (d->d_type == DT_DIR) {
             isDir = true;
         } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
             struct stat st { };
+            if (d->d_type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                isLink = S_ISLNK(st.st_mode);
             if (::fstatat(fd, name, &st, 0) != 0)
                 continue; // a dangling link or an entry gone meanwhile
             isDir = S_ISDIR(st.st_mode);
         }
-        entry.Name = QFile::decodeName(name);
+        entry.Name = DecodeFileName(QByteArray(name));
         entry.IsDir = isDir;
+        entry.IsLink = isLink;
         entry.Hidden = name[0] == '.';
         entry.ReadOnly = wantReadOnly && IsReadOnly(fd, name);
         if (!visit(entry))

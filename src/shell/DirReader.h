@@ -8,8 +8,9 @@
 #include <QString>
 
 struct TDirEntry {
-    QString Name;
+    QString Name; // by DecodeFileName (FileNames.h): any bytes a name holds are kept
     bool IsDir = false; // a folder, or a link to one
+    bool IsLink = false; // a symbolic link (to a folder or a file)
     bool Hidden = false; // the name begins with "."
     bool ReadOnly
         = false; // not writable by the user (for the superuser: no owner write bit); only filled when asked for

@@ -4,13 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
 #include "imaging/ThumbnailMaker.h"
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 #include "tool/ToolCommand.h"
 
 namespace {
@@ -20,10 +21,17 @@ void printLine(const char* key, const QString& value)
     std::printf("%s: %s\n", key, value.toUtf8().constData());
 }
 
+// A file name is printed as its bytes, so that it can be given back to us
+// or to any other program.
+void printName(const char* key, const QString& path)
+{
+    std::printf("%s: %s\n", key, EncodeFileName(path).constData());
+}
+
 void printInfo(const QString& path)
 {
     const TGdipImage image = TGdipImage::FromFile(path);
-    printLine("File", path);
+    printName("File", path);
     printLine("ImageInfo",
               QString::asprintf("%dX%d*", image.Width(), image.Height()) + ColorDepthText(image.PixelFormat()));
     printLine("Resolution", QStringLiteral("%1x%2")
@@ -63,8 +71,8 @@ int runInfo(const QStringList& args)
     }
     int status = 0;
     for (const QString& path : args) {
-        if (!QFileInfo(path).isFile()) {
-            std::fprintf(stderr, "mirel-tool info: %s: no such file\n", path.toUtf8().constData());
+        if (!IsRegularFile(path)) {
+            std::fprintf(stderr, "mirel-tool info: %s: no such file\n", EncodeFileName(path).constData());
             status = 1;
             continue;
         }

@@ -6,13 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "imaging/ThumbnailMaker.h"
+#include "shell/DirReader.h"
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 #include "tool/ToolCommand.h"
 
 namespace {
@@ -37,11 +40,15 @@ bool isPictureName(const QString& name)
     return dot >= 0 && PictureExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive);
 }
 
+// Written by its name's bytes, which need not be UTF-8.
 bool writeThumbnail(const QImage& thumbnail, const QString& path)
 {
-    QImageWriter writer(path, "png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     writer.setCompression(1);
-    return writer.write(thumbnail);
+    return writer.write(thumbnail) && WriteWholeFile(path, png);
 }
 
 int runThumbs(const QStringList& args)
@@ -73,9 +80,9 @@ int runThumbs(const QStringList& args)
     }
     if (positional.size() != 2)
         return usage();
-    const QDir folder(positional[0]);
-    if (!folder.exists()) {
-        std::fprintf(stderr, "mirel-tool thumbs: %s: no such folder\n", positional[0].toUtf8().constData());
+    const QString folder = positional[0].endsWith(QLatin1Char('/')) ? positional[0] : positional[0] + QLatin1Char('/');
+    if (StatFile(folder).Kind != TFileKind::Folder) {
+        std::fprintf(stderr, "mirel-tool thumbs: %s: no such folder\n", EncodeFileName(positional[0]).constData());
         return 1;
     }
     const QString outDir = positional[1];
@@ -84,15 +91,17 @@ int runThumbs(const QStringList& args)
         return 1;
     }
     QStringList names;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (isPictureName(name))
-            names << name;
-    }
+    ReadDirEntries(folder, false, [&](const TDirEntry& entry) {
+        if (!entry.IsDir && isPictureName(entry.Name))
+            names << entry.Name;
+        return true;
+    });
+    names.sort();
 
     std::atomic<int> next{0}, made{0}, failed{0};
     auto work = [&] {
         for (int i = next++; i < names.size(); i = next++) {
-            const TThumbnailResult result = MakeThumbnail(folder.filePath(names[i]), boxW, boxH);
+            const TThumbnailResult result = MakeThumbnail(folder + names[i], boxW, boxH);
             if (result.Decoded && writeThumbnail(result.Thumbnail, QDir(outDir).filePath(names[i] + QStringLiteral(".png"))))
                 ++made;
             else

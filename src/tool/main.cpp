@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "shell/FileNames.h"
 #include "tool/ToolCommand.h"
 
 namespace {
@@ -19,7 +20,10 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    // Arguments by their bytes: file names need not be UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << DecodeFileName(QByteArray(argv[i]));
     if (args.isEmpty())
         return usage();
     if (args.first() == QLatin1String("--version")) {

@@ -2,6 +2,7 @@
 // modes, layout, scroll bars and dragging, rotation markers, undo, errors,
 // status texts and the debug caption.
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
 #include <memory>
 
@@ -29,6 +30,7 @@
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "effects/EffectTransforms.h"
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -305,6 +307,22 @@ TEST_F(PictureViewTest, TurningAPictureOverTheDecodeBoundShowsAnErrorInsteadOfSi
     EXPECT_TRUE(w->lbErrMsg->isVisible());
     EXPECT_TRUE(w->lbErrMsg->text().startsWith(QStringLiteral("Load Picture Error\uFF1A")));
     EXPECT_TRUE(w->FWorkBitmap.Empty());
+}
+
+TEST_F(PictureViewTest, PictureNamedInLatin1IsShownByItsBytes)
+{
+    const QString plain = copyCamera(QStringLiteral("Canon_40D.jpg"));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/lat\xe9.jpg";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), raw.constData()), 0);
+    const QString name = DecodeFileName(QByteArray("lat\xe9.jpg"));
+    for (bool quick : {true, false}) {
+        setQuick(quick);
+        const TBitmap picture = shown(dir.path(), name);
+        EXPECT_FALSE(w->lbErrMsg->isVisible()) << quick << w->lbErrMsg->text().toStdString();
+        EXPECT_FALSE(picture.Empty()) << quick;
+        EXPECT_TRUE(w->StatusBar1->PanelText(1).startsWith(QStringLiteral("100X68 "))) << quick;
+        EXPECT_TRUE(w->StatusBar1->PanelText(3).contains(QString::fromUtf8("lat\xEF\xBF\xBD.jpg"))) << quick;
+    }
 }
 
 TEST(PictureViewTexts, FileSizes)

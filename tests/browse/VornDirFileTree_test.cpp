@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <QLocale>
+#include <QStyledItemDelegate>
 
 #include <gtest/gtest.h>
 
 #include "VornDirFileTreeTestSupport.h"
 #include "common/TestSupport.h"
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -314,3 +316,26 @@ TEST_F(FolderTree, ArchiveSettingsAreKeptForTheRegistry)
 }
 
 } // namespace
+
+TEST_F(FolderTree, FolderNamedInLatin1IsListedShownAndOpenedByItsBytes)
+{
+    MakeEntry(Base, QStringLiteral("top/"));
+    const QByteArray raw = QFile::encodeName(Dir(QStringLiteral("top"))) + "/d\xe9";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((raw + "/inner").constData(), 0755), 0);
+    auto tree = MakeTree(Volumes);
+    QTreeWidgetItem* top = Open(*tree, QStringLiteral("top"));
+    ASSERT_NE(top, nullptr);
+    const QStringList captions = ChildCaptions(top);
+    ASSERT_EQ(captions.size(), 1);
+    EXPECT_EQ(EncodeFileName(captions[0]), QByteArray("d\xe9"));
+    // Drawn with a replacement character.
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(captions[0], QLocale::c()), QString::fromUtf8("d\xEF\xBF\xBD"));
+    // Its path leads to the folder, which has its own sub-folder.
+    QTreeWidgetItem* node = Open(*tree, QStringLiteral("top/") + captions[0]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(EncodeFileName(tree->GetSelectedPath()), raw + "/");
+    EXPECT_EQ(ChildCaptions(node), QStringList({QStringLiteral("inner")}));
+}

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+#include <cstdio>
+
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
+#include "shell/FileNames.h"
 
 using namespace thumbtest;
 
@@ -378,4 +382,19 @@ TEST_F(ThumbThreadTest, ANewListingNeverGetsResultsOfTheOldOne)
             }
         }
     }
+}
+
+TEST_F(ThumbThreadTest, NameThatIsNotUtf8IsListedAndMadeByItsBytes)
+{
+    ASSERT_TRUE(WriteJpeg(Path("plain.jpg"), 160, 120));
+    const QByteArray raw = QFile::encodeName(Dir.path()) + "/lat\xe9.jpg";
+    ASSERT_EQ(::rename(QFile::encodeName(Path("plain.jpg")).constData(), raw.constData()), 0);
+    ListAndMake();
+    ASSERT_EQ(View->FileInfos().Count(), 1);
+    const TVornFileInfo& info = *View->FileInfos()[0];
+    EXPECT_EQ(EncodeFileName(info.FileName), QByteArray("lat\xe9.jpg"));
+    EXPECT_EQ(DisplayFileName(View->ItemCaption(0)), QString::fromUtf8("lat\xEF\xBF\xBD.jpg"));
+    EXPECT_FALSE(info.ThumbFailed);
+    ASSERT_TRUE(info.Thumbnail.has_value());
+    EXPECT_EQ(info.ImageInfo, QStringLiteral("160X120*16M"));
 }

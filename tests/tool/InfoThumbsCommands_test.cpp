@@ -1,4 +1,7 @@
 // Runs the built mirel-tool's info and thumbs commands on the test pictures.
+#include <cstdio>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -99,4 +102,41 @@ TEST(ToolThumbs, BadArgumentsGiveUsage)
         const ToolRun run = runTool(args);
         EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+namespace {
+
+// Runs the tool through the shell, which makes the byte 0xE9 of a Latin-1
+// name itself: the name never passes through a QString on the way.
+QByteArray runToolWithLatin1Name(const QString& script, const QString& dir, const QString& out = QString())
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script,
+                                              QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/../src/tool/mirel-tool"),
+                                              dir, out});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QByteArray("failed: ") + process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(ToolNames, Latin1NamesAreReadAndWrittenByTheirBytes)
+{
+    QTemporaryDir src;
+    QTemporaryDir out;
+    const QByteArray raw = QFile::encodeName(src.path()) + "/lat\xe9.jpg";
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), src.filePath(QStringLiteral("x"))));
+    ASSERT_EQ(::rename(QFile::encodeName(src.filePath(QStringLiteral("x"))).constData(), raw.constData()), 0);
+
+    const QByteArray info =
+        runToolWithLatin1Name(QStringLiteral("exec \"$0\" info \"$(printf '%s/lat\\351.jpg' \"$1\")\""), src.path());
+    EXPECT_TRUE(info.startsWith("File: " + raw + "\nImageInfo: 100X68*16M\n")) << info.constData();
+
+    const QByteArray thumbs =
+        runToolWithLatin1Name(QStringLiteral("exec \"$0\" thumbs \"$1\" \"$2\""), src.path(), out.path());
+    EXPECT_TRUE(thumbs.trimmed().endsWith("1 thumbnails, 0 failed")) << thumbs.constData();
+    struct stat st {};
+    EXPECT_EQ(::stat((QFile::encodeName(out.path()) + "/lat\xe9.jpg.png").constData(), &st), 0);
 }
