@@ -49,6 +49,8 @@ TMainCommands::TMainCommands(QMainWindow* window)
                                               "Remember rotation (angle) when rotate the picture", {}, true, true});
     actShowPicTip = CreateAction(window, {"actShowPicTip", "View", "Show P&icture Detail",
                                           "Show picture detail in thumbnail list", {}, true, true});
+    actUseThumbnailCache = CreateAction(window, {"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
+                                                 "Use and fill the thumbnail cache shared with other programs", {}, true, true});
     actAbout = CreateAction(window, {"actAbout", "Help", "&About...", "", {}, false, false});
     actAutoBrowse = CreateAction(
         window, {"actAutoBrowse", "File", "Auto B&rowse", "Auto Browse pictures", {QKeySequence(Qt::CTRL | Qt::Key_B)}, true, false});
@@ -102,7 +104,7 @@ TMainCommands::TMainCommands(QMainWindow* window)
     addSeparator(miView);
     addActions(miView, {actQuickShow, actDebugMode, actFitView, actMarkRotateInfo});
     addSeparator(miView);
-    addActions(miView, {actShowPicTip});
+    addActions(miView, {actShowPicTip, actUseThumbnailCache});
 
     miHelp = addMenu(window, "miHelp", "&Help");
     addActions(miHelp, {actAbout});

@@ -240,6 +240,8 @@ void TfMain::ConnectCommands()
     connect(c.actQuickShow, &QAction::triggered, this, [this] { actQuickShowExecute(); });
     connect(c.actDebugMode, &QAction::triggered, this, [this] { actDebugModeExecute(); });
     connect(c.actShowPicTip, &QAction::triggered, this, [this] { actShowPicTipExecute(); });
+    connect(c.actUseThumbnailCache, &QAction::toggled, this,
+            [this](bool on) { ThumbView->ThumbThread()->SetUseCache(on); });
     connect(c.actAbout, &QAction::triggered, this, [this] { actAboutExecute(); });
     connect(c.miExit, &QAction::triggered, this, &QWidget::close);
     connect(c.actFitView, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
@@ -297,6 +299,8 @@ void TfMain::LoadSettings()
     c.actFitView->setChecked(s.FitView);
     c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
     c.actShowPicTip->setChecked(s.ShowPicTip);
+    c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
+    ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     actShowPicTipExecute();
     FCurFileName = s.LastSelectImage;
 
@@ -349,6 +353,7 @@ void TfMain::SaveSettings()
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
+    s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
     const int selected = ThumbView->ItemIndex();
     if (selected >= 0)
         s.LastSelectImage = ThumbView->ItemCaption(selected);
