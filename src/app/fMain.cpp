@@ -637,7 +637,7 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
 
 bool TfMain::StartupBusy() const
 {
-    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0)
+    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0 || VornDirFileTree1->ProbesPending())
         return true;
     return ThumbView->ThumbThread() && ThumbView->ThumbThread()->Busy();
 }
@@ -648,6 +648,8 @@ void TfMain::FormDestroy()
         return;
     FDestroyed = true;
     VornDirFileTree1->OnChange = nullptr;
+    // A folder that answers too late while the window closes tells nobody.
+    VornDirFileTree1->OnError = [](QObject*, QString&, bool& handled) { handled = true; };
     ThumbView->ClearLargeImages();
     ThumbView->OnSelectItem = nullptr;
     ThumbView->OnGetExifInfo = nullptr;
