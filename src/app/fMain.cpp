@@ -349,10 +349,13 @@ void TfMain::SaveSettings()
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
+    // While start-up or a listing is still running nothing is selected yet:
+    // the picture the user last saw is still the one to come back to.
+    const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
     const int selected = ThumbView->ItemIndex();
     if (selected >= 0)
         s.LastSelectImage = ThumbView->ItemCaption(selected);
-    else if (!FCurFileName.isEmpty() && ThumbView->FileInfos().IndexOf(FCurFileName) >= 0)
+    else if (!FCurFileName.isEmpty() && (settling || ThumbView->FileInfos().IndexOf(FCurFileName) >= 0))
         s.LastSelectImage = FCurFileName;
     else
         s.LastSelectImage.clear();
@@ -401,8 +404,12 @@ void TfMain::DelayedInit()
     for (const auto& t : texts)
         *t.text = TranslateKey(QString::fromLatin1(t.key), *t.text);
 
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = nullptr;
     const auto treeChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
+    // Each step below may let events run, the window's closing among them:
+    // once destruction has begun no further step runs.
     try {
         VornDirFileTree1->SetRootName(rsRootName);
         VornDirFileTree1->setToolTip(rsDirFileHint);
@@ -411,6 +418,8 @@ void TfMain::DelayedInit()
             const QString path = info.absoluteFilePath();
             if (info.isFile()) {
                 OpenFolder(info.absolutePath());
+                if (FDestroyed)
+                    return;
                 FCurFileName = info.fileName();
             } else if (!info.isDir()) {
                 throw TLoadError(TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), path));
@@ -419,19 +428,27 @@ void TfMain::DelayedInit()
             }
         } else {
             VornDirFileTree1->SelectPath(FInitPath);
+            if (FDestroyed)
+                return;
             QString selected = VornDirFileTree1->GetSelectedPath();
             if (selected != FInitPath) {
                 selected = selected.isEmpty() ? executableFolder() : withSlash(QFileInfo(selected).absoluteFilePath());
                 VornDirFileTree1->SelectPath(selected);
+                if (FDestroyed)
+                    return;
             }
             VornDirFileTree1->OnChange = treeChange;
             ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                                Commands->actSearchSubDir->isChecked());
         }
     } catch (const std::exception& e) {
+        if (FDestroyed)
+            return;
         TMessageBox::Show(this, TranslateText(QStringLiteral("Load Error")) + QLatin1Char(':') + QString::fromStdString(e.what()),
                           TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
     }
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = treeChange;
     if (FTreeHScrollPos > 0)
         VornDirFileTree1->horizontalScrollBar()->setValue(FTreeHScrollPos);
@@ -440,7 +457,8 @@ void TfMain::DelayedInit()
 
 void TfMain::InitThreadDone()
 {
-    LocateFile(FCurFileName);
+    if (!FDestroyed)
+        LocateFile(FCurFileName);
     FInitPending = false;
 }
 
@@ -457,13 +475,15 @@ void TfMain::OpenFolder(const QString& folder)
         throw;
     }
     FSelectingFolder = false;
+    if (FDestroyed)
+        return;
     ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                        Commands->actSearchSubDir->isChecked());
 }
 
 void TfMain::LocateFile(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || FDestroyed)
         return;
     ++FLocatesPending;
     ThumbView->LocateItem(name, [this](const QString& file, int index) {
@@ -480,7 +500,7 @@ void TfMain::AddRecentFolder(const QString& path)
 
 void TfMain::VornDirFileTree1Change()
 {
-    if (FSelectingFolder)
+    if (FSelectingFolder || FDestroyed)
         return;
     ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                        Commands->actSearchSubDir->isChecked());
