@@ -181,7 +181,10 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
     FSearchHidden = searchHidden;
     FSearchSubDir = searchSubDir;
     MeasureCaptionHeight();
-    FImageDir = IncludeTrailingSlash(imageDir);
+    QString archiveFolder;
+    QStringList archiveFiles;
+    const bool archive = ListArchive && ListArchive(imageDir, archiveFolder, archiveFiles);
+    FImageDir = archive ? archiveFolder : IncludeTrailingSlash(imageDir);
 
     // No cell may queue work while the records are being replaced.
     FListing = true;
@@ -214,8 +217,16 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
     FModel->SetCount(0);
     FSuppressSelectEvents = false;
     FFileInfos.Clear();
-    FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
-    FSearchThread->WaitUntilIdle();
+    if (archive) {
+        // An archive level is listed by its plug-in, already complete.
+        FindDir(FImageDir);
+        for (const QString& file : std::as_const(archiveFiles))
+            FindFile(file);
+        FindDir(QString());
+    } else {
+        FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
+        FSearchThread->WaitUntilIdle();
+    }
     // Another listing asked for during the wait replaces this one.
     if (generation != FListGeneration) {
         RunPendingListing();
