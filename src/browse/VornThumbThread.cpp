@@ -139,8 +139,11 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
         });
     };
 
-    const QString path = folder + fileName;
-    bool failed = !QFileInfo::exists(path);
+    QString path = folder + fileName;
+    // A member of an archive is made from its extracted file.
+    if (path.contains(QLatin1Char('|')) && FView->ResolveFile)
+        path = FView->ResolveFile(path);
+    bool failed = path.contains(QLatin1Char('|')) || !QFileInfo::exists(path);
     TThumbnailResult result;
     if (!failed) {
         try {

@@ -200,7 +200,10 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FSearchHidden = searchHidden;
     FSearchSubDir = searchSubDir;
     MeasureCaptionHeight();
-    FImageDir = IncludeTrailingSlash(imageDir);
+    QString archiveFolder;
+    QStringList archiveFiles;
+    const bool archive = ListArchive && ListArchive(imageDir, archiveFolder, archiveFiles);
+    FImageDir = archive ? archiveFolder : IncludeTrailingSlash(imageDir);
 
     // No cell may queue work while the records are being replaced.
     FListing = true;
@@ -229,8 +232,16 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FModel->SetCount(0);
     FSuppressSelectEvents = false;
     FFileInfos.Clear();
-    FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
-    FSearchThread->WaitUntilIdle();
+    if (archive) {
+        // An archive level is listed by its plug-in, already complete.
+        FindDir(FImageDir);
+        for (const QString& file : std::as_const(archiveFiles))
+            FindFile(file);
+        FindDir(QString());
+    } else {
+        FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
+        FSearchThread->WaitUntilIdle();
+    }
     // Another listing asked for during the wait replaces this one.
     if (generation != FListGeneration)
         return;

@@ -139,6 +139,15 @@ public:
     void QueueThumbnail(int index);
     TVornThumbThread* ThumbThread() const { return FThumbThread.get(); }
 
+    // Archive levels, listed instead of folders when the owner says so:
+    // ListArchive answers for ImageDir whether it is one, and then the folder
+    // text its members are named under (ending in "|" or "/") and the names
+    // of the members. ResolveFile turns such a folder text plus a name into a
+    // readable file; the thumbnail thread calls it, so it must be safe to
+    // call from there. Set before the first listing.
+    std::function<bool(const QString& imageDir, QString& folder, QStringList& files)> ListArchive;
+    std::function<QString(const QString& path)> ResolveFile;
+
     // Events of the owner.
     TFindDirEvent OnFindDir;
     TFindFileEvent OnFindFile;
