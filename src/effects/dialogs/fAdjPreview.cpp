@@ -102,7 +102,10 @@ void TfAdjPreview::FormShow()
 {
     Guarded([this] {
         // Qt's sliders draw no selection band, so there is none to switch off.
-        frmAdjView->SetImage(Picture ? *Picture : TBitmap());
+        if (Picture)
+            frmAdjView->SetImage(*Picture);
+        else
+            frmAdjView->SetImage(TBitmap());
         FirstPreview();
         frmAdjView->RefreshBefore();
         frmAdjView->RefreshAfter();
