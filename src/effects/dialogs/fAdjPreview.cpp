@@ -48,8 +48,10 @@ QGroupBox* TfAdjPreview::addGroup(const char* name, const char* title)
 {
     auto* group = new QGroupBox(QString::fromUtf8(title), this);
     group->setObjectName(QLatin1String(name));
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->insertWidget(1, group);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 0, 0, 0);
+    row->addWidget(group);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(1, row);
     return group;
 }
 

@@ -109,6 +109,7 @@ TfAdjSize::TfAdjSize(QWidget* parent)
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    resize(241, 208);
 
     TranslateForm(this);
 }

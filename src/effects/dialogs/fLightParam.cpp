@@ -1,5 +1,7 @@
 #include "effects/dialogs/fLightParam.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -76,17 +78,20 @@ TfLightParam::TfLightParam(QWidget* parent)
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    auto* buttons = new QVBoxLayout;
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
-    auto* left = new QVBoxLayout;
-    left->addLayout(grid);
-    left->addStretch(1);
-    left->addLayout(buttons);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
+    auto* top = new QHBoxLayout;
+    top->addLayout(grid);
+    top->addStretch(1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
     layout->addWidget(pnTip, 1);
+    // The tips wrap; the desktop's font may need more lines than the design's.
+    const int width = 354;
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    resize(width, std::max(174, needed));
 
     TranslateForm(this);
 }
