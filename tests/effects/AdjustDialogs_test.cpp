@@ -2,6 +2,7 @@
 // Show functions, by the object names of their controls.
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -249,6 +250,26 @@ TEST(PreviewDialogs, SecondBrightnessCaptionCarriesItsRemark)
     });
     ShowAdjBrightness2(picture, nullptr);
     EXPECT_EQ(caption, QStringLiteral("Adjust Brightness (proportional method)"));
+}
+
+namespace {
+
+// A hue dialog whose first preview runs out of memory.
+class TOutOfMemoryHue : public TfAdjHue {
+protected:
+    void FirstPreview() override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(PreviewDialogs, ExceptionInsideTheDialogClosesItAndLeavesExecute)
+{
+    TOutOfMemoryHue dialog;
+    TBitmap picture = NoiseBitmap(300, 200, 6);
+    dialog.Picture = &picture;
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    EXPECT_THROW(dialog.Execute(), std::bad_alloc);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(PreviewDialogs, ReducedCopyAndPaintBoxSizes)
