@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imaging/GdipImage.h"
+#include "imaging/LibraryFormats.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
     TThumbnailResult result;
     result.ImageInfo = QStringLiteral("0X0*??");
     try {
+        // The thumbnail thread runs beside the window's own decoding, and
+        // mirel-tool runs several of it side by side: the cores are taken.
+        const TDecoderThreadLimit threadLimit(0);
         TGdipImage image = TGdipImage::FromFile(path);
         result.Width = image.Width();
         result.Height = image.Height();
