@@ -32,7 +32,7 @@ void sortCaseInsensitive(QStringList& list)
 
 QStringList TSettings::DefaultImageExts()
 {
-    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif").split(QLatin1Char(','));
+    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl").split(QLatin1Char(','));
     sortCaseInsensitive(exts);
     return exts;
 }

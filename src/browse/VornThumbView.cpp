@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif";
+const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl";
 
 bool IsAsciiLetter(char c)
 {

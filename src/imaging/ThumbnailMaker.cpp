@@ -5,6 +5,7 @@
 
 #include "imaging/GdipImage.h"
 #include "imaging/ThumbnailCache.h"
+#include "imaging/LibraryFormats.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight,
     result.ImageInfo = QStringLiteral("0X0*??");
     const qint64 mtime = cache ? TThumbnailCache::FileMTime(path) : -1;
     try {
+        // The thumbnail thread runs beside the window's own decoding, and
+        // mirel-tool runs several of it side by side: the cores are taken.
+        const TDecoderThreadLimit threadLimit(0);
         TGdipImage image = TGdipImage::FromFile(path);
         result.Width = image.Width();
         result.Height = image.Height();

@@ -23,7 +23,8 @@ namespace {
 const QStringList PictureExtensions = {
     QStringLiteral("bmp"),  QStringLiteral("ico"),  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
     QStringLiteral("jfif"), QStringLiteral("wmf"),  QStringLiteral("emf"), QStringLiteral("exif"), QStringLiteral("tiff"),
-    QStringLiteral("tif"),  QStringLiteral("png"),  QStringLiteral("gif"),
+    QStringLiteral("tif"),  QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("heic"), QStringLiteral("heif"),
+    QStringLiteral("avif"), QStringLiteral("jxl"),
 };
 
 int usage()

@@ -116,7 +116,8 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_EQ(View->ImageExts(), QStringList({"bmp", "Jpg", "PNG"}));
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
-    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 13);
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
+    EXPECT_TRUE(TVornThumbView::DefaultImageExts().endsWith(QStringList({"heic", "heif", "avif", "jxl"})));
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
