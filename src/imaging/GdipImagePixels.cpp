@@ -14,6 +14,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageEncoding.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LibraryFormats.h"
 #include "imaging/ResampleBilinear.h"
 
 namespace {
@@ -134,6 +135,14 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
                             std::max(width, height) <= 512,
                             forThumbnail ? TJpegPurpose::Thumbnail : TJpegPurpose::Display))
                 return false;
+            rgb = &scaled;
+            return true;
+        }
+    }
+    if (IsLibraryFormat(d.Format)) {
+        const QImage forBox = LibraryFormatForBox(d, width, height);
+        if (!forBox.isNull()) {
+            scaled = TBitmap::FromQImage(forBox);
             rgb = &scaled;
             return true;
         }

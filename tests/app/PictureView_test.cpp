@@ -323,6 +323,11 @@ TEST_F(PictureViewTest, PictureNamedInLatin1IsShownByItsBytes)
         EXPECT_TRUE(w->StatusBar1->PanelText(1).startsWith(QStringLiteral("100X68 "))) << quick;
         EXPECT_TRUE(w->StatusBar1->PanelText(3).contains(QString::fromUtf8("lat\xEF\xBF\xBD.jpg"))) << quick;
     }
+    w->Commands->actMarkRotateInfo->setChecked(true);
+    w->Commands->actDextrorotation90->trigger();
+    EXPECT_EQ(w->FRotation, 90);
+    struct stat st {};
+    EXPECT_EQ(::lstat((raw + "~90").constData(), &st), 0) << "the marker is named by the picture's bytes";
 }
 
 TEST(PictureViewTexts, FileSizes)
