@@ -96,9 +96,23 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
             result.Exif = ReadExifFields(image);
         if (!image.IsValid())
             return result;
-        const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight, result.Exif.Orientation,
-                                         result.Exif.HasThumbData);
-        TGdipImage thumbnail = image.GetThumbnailImage(size.width(), size.height());
+        TGdipImage thumbnail;
+        if (result.Exif.HasThumbData) {
+            const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight,
+                                             result.Exif.Orientation, true);
+            thumbnail = image.EmbeddedThumbnailImage(size.width(), size.height());
+        }
+        // Without an embedded thumbnail that serves, the picture itself is
+        // drawn, in its own shape.
+        if (!thumbnail.IsValid()) {
+            const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight,
+                                             result.Exif.Orientation, false);
+            thumbnail = image.GetThumbnailImage(size.width(), size.height());
+        }
+        if (!thumbnail.IsValid()) {
+            result.Failed = true;
+            return result;
+        }
         if (result.Exif.HasExifInfo) {
             const int turn = OrientationRotateFlip(result.Exif.Orientation);
             if (turn > 0)
@@ -106,10 +120,12 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
         }
         result.Thumbnail = thumbnail.ToQImage();
         result.Decoded = !result.Thumbnail.isNull();
+        result.Failed = !result.Decoded;
     } catch (...) {
         // A bad file is a failed thumbnail, never an escaping exception.
         result.Thumbnail = QImage();
         result.Decoded = false;
+        result.Failed = true;
     }
     return result;
 }
