@@ -5,12 +5,14 @@
 // a row). The picture is restored with the timer paused before each run.
 // Counter "per_MP" is the time per megapixel.
 #include <cstring>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "effects/Adjustments.h"
 #include "effects/Bitmap.h"
 #include "effects/EffectFilters.h"
+#include "effects/PixelLoops.h"
 
 namespace {
 
@@ -108,6 +110,51 @@ void BM_Reference_NaiveBoxBlur(benchmark::State& state)
                 row[i] = static_cast<std::uint8_t>((above[i - 3] + above[i] + above[i + 3] + row[i - 3] + row[i]
                                                        + row[i + 3] + below[i - 3] + below[i] + below[i + 3])
                     / 9);
+        }
+    });
+}
+
+// ---- the loops these replaced, timed beside them for the ratios -------------
+
+// Mirrors a row through a row buffer: bytes reversed, then the outer byte
+// pair of each pixel swapped back.
+MIREL_VECTOR_CLONES void PreviousReversePixels(const std::uint8_t* source, std::uint8_t* dest, int width)
+{
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < n; ++i)
+        dest[i] = source[n - 1 - i];
+    for (int j = 0; j < width; ++j) {
+        const std::uint8_t first = dest[3 * j];
+        dest[3 * j] = dest[3 * j + 2];
+        dest[3 * j + 2] = first;
+    }
+}
+
+void BM_Previous_HorzMirror(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) {
+        const std::size_t n = 3 * static_cast<std::size_t>(b.Width());
+        std::vector<std::uint8_t> row(n);
+        for (int y = 0; y < b.Height(); ++y) {
+            PreviousReversePixels(b.Scanline(y), row.data(), b.Width());
+            std::memcpy(b.Scanline(y), row.data(), n);
+        }
+    });
+}
+
+void BM_Previous_Rotate180(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) {
+        const int w = b.Width(), h = b.Height();
+        const std::size_t n = 3 * static_cast<std::size_t>(w);
+        std::vector<std::uint8_t> row(n);
+        for (int r = 0; r <= (h - 1) / 2; ++r) {
+            std::uint8_t* top = b.Scanline(r);
+            std::uint8_t* bottom = b.Scanline(h - 1 - r);
+            PreviousReversePixels(top, row.data(), w);
+            if (top != bottom)
+                PreviousReversePixels(bottom, top, w);
+            std::memcpy(bottom, row.data(), n);
         }
     });
 }
@@ -262,8 +309,10 @@ EFFECT_BENCH(BM_ChangeSaturation);
 EFFECT_BENCH(BM_ChangeSaturation_InPlace);
 EFFECT_BENCH(BM_EnhanceContrast);
 EFFECT_BENCH(BM_WeakenContrast);
+EFFECT_BENCH(BM_Previous_HorzMirror);
 EFFECT_BENCH(BM_HorzMirror);
 EFFECT_BENCH(BM_VertMirror);
+EFFECT_BENCH(BM_Previous_Rotate180);
 EFFECT_BENCH(BM_Rotate180);
 EFFECT_BENCH(BM_Levorotation90);
 EFFECT_BENCH(BM_Dextrorotation90);
