@@ -145,6 +145,7 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
     if (!failed) {
         try {
             result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load());
+            failed = result.Failed;
         } catch (...) {
             failed = true;
         }
