@@ -2,8 +2,9 @@
 // two references timed in the same run: a plain loop that inverts every byte
 // (the memory-bound limit for point filters) and a naive in-place 3x3 box
 // blur (the limit for the neighbourhood filters, which are sequential along
-// a row). The picture is restored with the timer paused before each run.
-// Counter "per_MP" is the time per megapixel.
+// a row); and, as BM_Previous_*, the loops that faster ones replaced or
+// stand in for, for the ratios before and after. The picture is restored
+// with the timer paused before each run. Counter "per_MP" is the time per megapixel.
 #include <cstring>
 #include <vector>
 
@@ -159,6 +160,37 @@ void BM_Previous_Rotate180(benchmark::State& s)
     });
 }
 
+// The loops the hand-vectorised ones stand in for, still built for
+// processors without AVX2.
+template <typename Op> void RunBaseLoops(benchmark::State& state, Op op)
+{
+    PixelLoops::SetHandVectorised(false);
+    RunInPlace(state, op);
+    PixelLoops::SetHandVectorised(true);
+}
+template <typename Op> void RunBaseLoopsToDest(benchmark::State& state, Op op)
+{
+    PixelLoops::SetHandVectorised(false);
+    RunToDest(state, op);
+    PixelLoops::SetHandVectorised(true);
+}
+void BM_Previous_GrayScale(benchmark::State& s)
+{
+    RunBaseLoops(s, [](TBitmap& b) { GrayScale(b); });
+}
+void BM_Previous_Lamplight_Large(benchmark::State& s)
+{
+    RunBaseLoops(s, [](TBitmap& b) { Lamplight(b, 2000, 1500, 200, 6); });
+}
+void BM_Previous_ChangeHue(benchmark::State& s)
+{
+    RunBaseLoopsToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 120, 360); });
+}
+void BM_Previous_ChangeSaturation(benchmark::State& s)
+{
+    RunBaseLoopsToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeSaturation(a, b, 300); });
+}
+
 // ---- point filters ----------------------------------------------------------
 
 void BM_GrayScale(benchmark::State& s)
@@ -286,6 +318,7 @@ void BM_Dextrorotation90(benchmark::State& s)
 #define EFFECT_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 EFFECT_BENCH(BM_Reference_InvertLoop);
 EFFECT_BENCH(BM_Reference_NaiveBoxBlur);
+EFFECT_BENCH(BM_Previous_GrayScale);
 EFFECT_BENCH(BM_GrayScale);
 EFFECT_BENCH(BM_ReverseColor);
 EFFECT_BENCH(BM_Exposure);
@@ -294,6 +327,7 @@ EFFECT_BENCH(BM_Cover);
 EFFECT_BENCH(BM_Woodcut);
 EFFECT_BENCH(BM_BrightDark);
 EFFECT_BENCH(BM_Lamplight_Default);
+EFFECT_BENCH(BM_Previous_Lamplight_Large);
 EFFECT_BENCH(BM_Lamplight_Large);
 EFFECT_BENCH(BM_BlurSoft);
 EFFECT_BENCH(BM_Sharpen);
@@ -302,9 +336,11 @@ EFFECT_BENCH(BM_Engrave);
 EFFECT_BENCH(BM_Watercolor);
 EFFECT_BENCH(BM_CanvasOut);
 EFFECT_BENCH(BM_ChangeRGB);
+EFFECT_BENCH(BM_Previous_ChangeHue);
 EFFECT_BENCH(BM_ChangeHue);
 EFFECT_BENCH(BM_ChangeBrightness);
 EFFECT_BENCH(BM_ChangeBrightness2);
+EFFECT_BENCH(BM_Previous_ChangeSaturation);
 EFFECT_BENCH(BM_ChangeSaturation);
 EFFECT_BENCH(BM_ChangeSaturation_InPlace);
 EFFECT_BENCH(BM_EnhanceContrast);

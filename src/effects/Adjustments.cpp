@@ -371,8 +371,7 @@ void ChangeSaturation(const TBitmap& Source, TBitmap& Dest, int S)
         return;
     if (S >= 0 && S <= 1023) {
 #if defined(__x86_64__)
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) {
+        if (PixelLoops::HandVectorised()) {
             SaturateRowsAvx2(Source, Dest, static_cast<std::uint16_t>(S));
             return;
         }
@@ -399,8 +398,7 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
     const std::vector<std::uint32_t> table = HueTable(hue);
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (PixelLoops::HandVectorised()) {
         const std::uint32_t* entries = table.data();
         ForEachPixelRow(Source, Dest, [entries](const std::uint8_t* p, std::uint8_t* q, int w) {
             HueRowAvx2(p, q, w, entries);

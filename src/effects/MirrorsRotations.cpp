@@ -65,8 +65,7 @@ __attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std:
 void SwapReversed(std::uint8_t* a, std::uint8_t* b, int width)
 {
 #if defined(__x86_64__)
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles) {
+    if (PixelLoops::HandVectorised()) {
         SwapReversedShuffled(a, b, width);
         return;
     }

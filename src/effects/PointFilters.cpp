@@ -375,8 +375,7 @@ void GrayScale(TBitmap& Bitmap)
     if (Bitmap.Empty())
         return;
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (PixelLoops::HandVectorised()) {
         GrayScaleRowsAvx2(Bitmap);
         return;
     }
@@ -459,8 +458,7 @@ void Lamplight(TBitmap& Bitmap, int X, int Y, int M, int N)
     const std::int64_t maxDx = std::max(std::llabs(X), std::llabs(static_cast<std::int64_t>(X) - (w - 1)));
     const std::int64_t maxDy = std::max(std::llabs(Y), std::llabs(static_cast<std::int64_t>(Y) - (h - 1)));
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap) {
+    if (PixelLoops::HandVectorised() && maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap) {
         // Far more than the rounding of the double and extended forms of
         // the amount together (a few units in the last place of numbers up
         // to (46341 + |N|) / Y times M).
