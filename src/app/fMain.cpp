@@ -205,7 +205,6 @@ void TfMain::FormCreate()
     Splitter->setSizes({161, width() - 161 - FListWidth, FListWidth});
 
     FOrgCaption = windowTitle();
-    QApplication::setApplicationDisplayName(FOrgCaption);
 
     FRecentItems.InitRecentItems(Commands->miRecent);
     FImageExts = TSettings::DefaultImageExts();
@@ -570,8 +569,8 @@ void TfMain::actDebugModeExecute()
 void TfMain::actShowPicTipExecute()
 {
     const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
+    ThumbView->SetShowHint(show);
+    PaintBox1->SetShowHint(show);
 }
 
 void TfMain::actAboutExecute()
