@@ -46,17 +46,38 @@ __attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std:
     const __m128i keepLastOfA = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
     const __m128i keepFirstOfB = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const bool sameRow = a == b;
-    int k = 0;
     // In one row the two blocks and their extra bytes must stay apart.
-    for (; sameRow ? 2 * k + 12 <= width : k + 6 <= width; k += 5) {
-        std::uint8_t* pa = a + 3 * static_cast<std::size_t>(k);
-        std::uint8_t* pb = b + 3 * static_cast<std::size_t>(width - 5 - k) - 1;
-        const __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
-        const __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const __m128i newA = _mm_or_si128(_mm_shuffle_epi8(blockB, fromB), _mm_and_si128(blockA, keepLastOfA));
-        const __m128i newB = _mm_or_si128(_mm_shuffle_epi8(blockA, fromA), _mm_and_si128(blockB, keepFirstOfB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pa), newA);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pb), newB);
+    const auto fits = [sameRow, width](int k) { return sameRow ? 2 * k + 12 <= width : k + 6 <= width; };
+    const auto at = [a, b, width](int k, std::uint8_t*& pa, std::uint8_t*& pb) {
+        pa = a + 3 * static_cast<std::size_t>(k);
+        pb = b + 3 * static_cast<std::size_t>(width - 5 - k) - 1;
+    };
+    int k = 0;
+    if (fits(k)) {
+        // The next blocks are read before the present ones are written: a
+        // read that overlapped a write still in flight would wait for it.
+        std::uint8_t *pa, *pb;
+        at(k, pa, pb);
+        __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+        __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        for (;;) {
+            const __m128i newA = _mm_or_si128(_mm_shuffle_epi8(blockB, fromB), _mm_and_si128(blockA, keepLastOfA));
+            const __m128i newB = _mm_or_si128(_mm_shuffle_epi8(blockA, fromA), _mm_and_si128(blockB, keepFirstOfB));
+            const bool more = fits(k + 5);
+            std::uint8_t *nextA = nullptr, *nextB = nullptr;
+            if (more) {
+                at(k + 5, nextA, nextB);
+                blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextA));
+                blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextB));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pa), newA);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pb), newB);
+            k += 5;
+            if (!more)
+                break;
+            pa = nextA;
+            pb = nextB;
+        }
     }
     SwapReversedScalar(a, b, width, k);
 }
