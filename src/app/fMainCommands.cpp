@@ -122,8 +122,8 @@ void TfMain::actDebugModeExecute()
 void TfMain::actShowPicTipExecute()
 {
     const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
+    ThumbView->SetShowHint(show);
+    PaintBox1->SetShowHint(show);
 }
 
 void TfMain::actAboutExecute()
