@@ -56,8 +56,8 @@ enum class TJpegPurpose { Display, Thumbnail };
 // chroma upsampling quality for speed (thumbnails). Refuses outputs of more
 // than MaxDecodePixels (MaxThumbnailDecodePixels for thumbnails). A file cut
 // short decodes as far as its data goes. When out already has the output size
-// its buffer is written in place. False, with out emptied, when nothing could
-// be decoded.
+// its buffer is written in place. False, with out left as it was, when nothing
+// could be decoded.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false,
                 TJpegPurpose purpose = TJpegPurpose::Display);
 
