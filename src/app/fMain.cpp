@@ -212,6 +212,7 @@ void TfMain::FormCreate()
     FDispBitmap.SetPixelFormat(pf24bit);
     FWorkBitmap.SetPixelFormat(pf24bit);
     ConnectCommands();
+    ConnectEditExif();
 
     if (FHasOwner)
         LoadSettings();

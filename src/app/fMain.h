@@ -63,6 +63,9 @@ public:
     int ExecDialog(QDialog& dialog);
     std::function<int(QDialog&)> OnExecDialog;
 
+    // "Edit &Exif Properties" (F2): edits the selected item's file.
+    void actEditExifExecute();
+
     TPictureView& PictureView() { return *FPictureView; }
     TPictureNavigator& Navigator() { return *FNavigator; }
 
@@ -131,6 +134,7 @@ private:
     void LoadSettings();
     void SaveSettings();
     void ConnectCommands();
+    void ConnectEditExif();
     void AddDefaultThumbnail();
 
     void VornDirFileTree1Change();
