@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileInfo>
 
+#include "app/CommandGuard.h"
 #include "app/MainCommands.h"
 #include "app/PictureView.h"
 #include "app/fMain.h"
@@ -10,20 +11,9 @@
 #include "browse/VornThumbView.h"
 #include "imaging/dialogs/fEditProp.h"
 
-void TfMain::ConnectEditExif()
+void TfMain::ConnectExifEditor()
 {
-    auto* action = findChild<QAction*>(QStringLiteral("actEditExif"));
-    if (!action) {
-        action = new QAction(QStringLiteral("Edit &Exif Properties"), this);
-        action->setObjectName(QStringLiteral("actEditExif"));
-        action->setProperty("category", QStringLiteral("Other"));
-        action->setStatusTip(QStringLiteral("Edit exif properties"));
-        action->setToolTip(QStringLiteral("Edit exif properties"));
-        action->setShortcut(QKeySequence(Qt::Key_F2));
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
-    connect(action, &QAction::triggered, this, [this] { actEditExifExecute(); });
+    ConnectGuarded(Commands->actEditExif, &QAction::triggered, this, [this] { actEditExifExecute(); });
 }
 
 void TfMain::actEditExifExecute()

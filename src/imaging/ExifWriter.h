@@ -55,6 +55,7 @@ bool SaveExifProperties(const QString& fileName, const QString& make, const QStr
 
 // The whole edit of one file as the editor and mirel-tool do it: the backup
 // copy first when MakeBackup (made once, never overwritten, with the
-// original's time), then the changes, and the file keeps its last-write time.
+// original's time), then the changes, and the file keeps its last-write time
+// (so its entries in the desktop's thumbnail cache are removed).
 // False, with the file as it was, when the backup or the write failed.
 bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool makeBackup, QString* error = nullptr);

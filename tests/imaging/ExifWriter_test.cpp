@@ -20,6 +20,7 @@
 #include "imaging/ExifTestSupport.h"
 #include "imaging/GdipImage.h"
 #include "imaging/ImagingTestSupport.h"
+#include "imaging/ThumbnailCache.h"
 #include "shell/AtomicFile.h"
 #include "shell/FileWriteTime.h"
 
@@ -319,6 +320,20 @@ TEST_F(ExifWriterTest, EditKeepsTheTimeToTheNanosecondAndBacksUpOnce)
     third.Make = QStringLiteral("Third");
     ASSERT_TRUE(EditExifFile(path, third, false));
     EXPECT_EQ(GetFileWriteTime(path), time);
+}
+
+TEST_F(ExifWriterTest, EditWithTheTimeKeptDropsTheSharedCachedThumbnail)
+{
+    const QString path = copyData(QStringLiteral("camera/Canon_40D.jpg"), QStringLiteral("photo.jpg"));
+    const TThumbnailCache cache;
+    QImage upright(100, 68, QImage::Format_RGB32);
+    upright.fill(Qt::gray);
+    ASSERT_TRUE(cache.StoreNormal(path, TThumbnailCache::FileMTime(path), upright));
+    ASSERT_FALSE(cache.Lookup(path, QSize(100, 68), 0).isNull());
+    TExifChanges changes;
+    changes.Orientation = 3;
+    ASSERT_TRUE(EditExifFile(path, changes, false));
+    EXPECT_TRUE(cache.Lookup(path, QSize(100, 68), 0).isNull()) << "a turned picture would show its old thumbnail";
 }
 
 TEST_F(ExifWriterTest, BackupOfAReadOnlyFileKeepsItsMode)
