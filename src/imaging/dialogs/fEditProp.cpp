@@ -85,6 +85,7 @@ TfEditProp::TfEditProp(QWidget* owner)
     lePicProps->setColumnWidth(0, 97);
     lePicProps->setColumnWidth(1, 234);
     lePicProps->horizontalHeader()->setStretchLastSection(true);
+    lePicProps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lePicProps->setSelectionMode(QAbstractItemView::SingleSelection);
     lePicProps->setEditTriggers(QAbstractItemView::AllEditTriggers);
     lePicProps->setItemDelegate(new TPickListDelegate(lePicProps));
