@@ -68,6 +68,9 @@ public:
     int ExecDialog(QDialog& dialog);
     std::function<int(QDialog&)> OnExecDialog;
 
+    // "Edit &Exif Properties" (F2): edits the selected item's file.
+    void actEditExifExecute();
+
     TPictureView& PictureView() { return *FPictureView; }
     TPictureNavigator& Navigator() { return *FNavigator; }
     TGifPlayer& GifPlayer() { return *FGifPlayer; }

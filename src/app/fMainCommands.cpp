@@ -19,6 +19,7 @@
 #include "app/dialogs/frmAbout.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
+#include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
 #include "support/VornTranslator.h"
 
@@ -78,11 +79,6 @@ void TfMain::ConnectAdjustmentDialogs()
     for (QAction* command : {c.actAdjSize, c.actAdjRGB, c.actAdjHue, c.actAdjBrightness, c.actAdjBrightness2,
                              c.actAdjSaturation, c.actLight})
         command->setEnabled(false);
-}
-
-void TfMain::ConnectExifEditor()
-{
-    Commands->actEditExif->setEnabled(false);
 }
 
 void TfMain::ThumbViewDblClick()

@@ -1,7 +1,9 @@
 #include "imaging/ExifData.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 #include <exiv2/exiv2.hpp>
@@ -64,7 +66,128 @@ bool isJpeg(const QByteArray& bytes)
            static_cast<unsigned char>(bytes[1]) == 0xD8;
 }
 
+// The bytes of an ASCII item: UTF-8 up to the first zero character, with the
+// terminating zero byte.
+std::string asciiBytes(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    const QByteArray utf8 = (zero < 0 ? text : text.left(zero)).toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())) + '\0';
+}
+
+// The item under Key has Expected's type, count and value.
+bool readsBack(const Exiv2::ExifData& exif, const char* key, const Exiv2::Value& expected)
+{
+    const auto pos = exif.findKey(Exiv2::ExifKey(key));
+    if (pos == exif.end() || pos->typeId() != expected.typeId() || pos->count() != expected.count())
+        return false;
+    const long size = expected.size();
+    std::string a(static_cast<std::size_t>(size), '\0');
+    std::string b(static_cast<std::size_t>(size), '\0');
+    if (pos->size() != size)
+        return false;
+    expected.copy(reinterpret_cast<Exiv2::byte*>(&a[0]), Exiv2::littleEndian);
+    pos->copy(reinterpret_cast<Exiv2::byte*>(&b[0]), Exiv2::littleEndian);
+    return a == b;
+}
+
+struct TWrittenItem {
+    const char* Key;
+    std::unique_ptr<Exiv2::Value> Value;
+};
+
+std::vector<TWrittenItem> changedItems(const TExifChanges& changes)
+{
+    std::vector<TWrittenItem> items;
+    const auto ascii = [&](const char* key, const std::optional<QString>& text) {
+        if (!text)
+            return;
+        auto value = std::make_unique<Exiv2::AsciiValue>();
+        value->read(asciiBytes(*text));
+        items.push_back({key, std::move(value)});
+    };
+    ascii("Exif.Image.Make", changes.Make);
+    ascii("Exif.Image.Model", changes.Model);
+    ascii("Exif.Photo.DateTimeOriginal", changes.DateTimeOriginal);
+    if (changes.Orientation) {
+        auto value = std::make_unique<Exiv2::UShortValue>();
+        value->value_.push_back(*changes.Orientation);
+        items.push_back({"Exif.Image.Orientation", std::move(value)});
+    }
+    if (changes.FocalLength) {
+        auto value = std::make_unique<Exiv2::URationalValue>();
+        value->value_.push_back({changes.FocalLength->first, changes.FocalLength->second});
+        items.push_back({"Exif.Photo.FocalLength", std::move(value)});
+    }
+    return items;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
 } // namespace
+
+bool WriteExifChanges(const QByteArray& jpeg, const TExifChanges& changes, QByteArray& result, QString* error)
+{
+    result.clear();
+    initialiseExiv2();
+    try {
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(jpeg.constData());
+        if (Exiv2::ImageFactory::getType(data, static_cast<long>(jpeg.size())) != Exiv2::ImageType::jpeg) {
+            setError(error, QStringLiteral("not a JPEG file"));
+            return false;
+        }
+        auto image = Exiv2::ImageFactory::open(data, static_cast<long>(jpeg.size()));
+        if (!image.get()) {
+            setError(error, QStringLiteral("not a JPEG file"));
+            return false;
+        }
+        image->readMetadata();
+        const std::vector<TWrittenItem> items = changedItems(changes);
+        Exiv2::ExifData& exif = image->exifData();
+        for (const TWrittenItem& item : items)
+            exif[item.Key].setValue(item.Value.get());
+        // The XMP packet goes back as the file had it, not re-serialised.
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0) {
+            setError(error, QStringLiteral("the written data cannot be read"));
+            return false;
+        }
+        const long size = static_cast<long>(io.size());
+        Exiv2::DataBuf buffer = io.read(size);
+        io.close();
+        if (buffer.size_ != size || size <= 0) {
+            setError(error, QStringLiteral("the written data cannot be read"));
+            return false;
+        }
+        QByteArray written(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
+
+        // Read the new file back as a reader would before it replaces anything.
+        auto check =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(written.constData()), static_cast<long>(written.size()));
+        check->readMetadata();
+        for (const TWrittenItem& item : items) {
+            if (!readsBack(check->exifData(), item.Key, *item.Value)) {
+                setError(error, QStringLiteral("the written EXIF block does not read back"));
+                return false;
+            }
+        }
+        result = std::move(written);
+        return true;
+    } catch (const std::exception& e) {
+        setError(error, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        setError(error, QStringLiteral("EXIF error"));
+    }
+    result.clear();
+    return false;
+}
 
 bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block)
 {

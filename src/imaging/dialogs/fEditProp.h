@@ -1,0 +1,66 @@
+// TfEditProp: the EXIF editor dialog — a two-column value list of maker,
+// model, focal length, date of shooting and orientation (with a pick list of
+// the orientation names), OK and Cancel. EditExifProperties runs it for one
+// JPEG file and writes what the user confirmed. Created per use and shown
+// modally; UI thread.
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QPushButton;
+class QTableWidget;
+class QWidget;
+class TVornFileInfo;
+
+class TfEditProp : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfEditProp(QWidget* owner = nullptr);
+
+    // Appends the five rows for Info.
+    void LoadInfo(const TVornFileInfo& info);
+
+    // Rows of the value list, in LoadInfo's order.
+    enum TRow { rowMaker, rowModel, rowFocal, rowDate, rowOrient, RowCount };
+    QString Value(int row) const;
+    void SetValue(int row, const QString& value);
+    // The value LoadInfo put into the row.
+    QString LoadedValue(int row) const;
+    // The pick list of a row (empty for rows without one).
+    QStringList PickList(int row) const;
+
+    QTableWidget* lePicProps = nullptr;
+    QWidget* pnBottom = nullptr;
+    QPushButton* btOK = nullptr;
+    QPushButton* btCancel = nullptr;
+
+    QString FMakerLabel;
+    QString FModelLabel;
+    QString FFocalLabel;
+    QString FDateLabel;
+    QString FOrientLabel;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void AppendRow(const QString& key, const QString& value, const QStringList& pickList = {});
+    QStringList FLoaded;
+};
+
+// Runs the dialog through Exec (the dialog's own exec when empty).
+using TDialogRunner = std::function<int(QDialog&)>;
+
+// Edits the EXIF properties of the JPEG file FileName whose record is Info.
+// True when the user confirmed and the file was written; Info then holds the
+// new values. A refused file, Cancel or a failed write changes neither the
+// file nor Info and gives false (a failure is shown to the user). Rows the
+// user left as they were are not rewritten.
+bool EditExifProperties(const QString& fileName, TVornFileInfo& info, QWidget* owner = nullptr,
+                        const TDialogRunner& exec = {});

@@ -1,0 +1,127 @@
+// mirel-tool exif: batches through the editor's writer, checked with exiftool.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "imaging/ExifTestSupport.h"
+#include "shell/FileWriteTime.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runExif(const QStringList& args)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"),
+                  QStringList{QStringLiteral("exif")} + args);
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ToolExifTest : public ::testing::Test {
+protected:
+    QString copy(const QString& name, const QString& as)
+    {
+        const QString target = dir.filePath(as);
+        EXPECT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/") + name), target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ToolExifTest, OnlyGivenFieldsChangeTimeKeptBackupMade)
+{
+    const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
+    const QString b = copy(QStringLiteral("Nikon_D70.jpg"), QStringLiteral("b.jpeg"));
+    const QByteArray originalA = readAll(a);
+    const TFileTime timeA = GetFileWriteTime(a);
+    const ToolRun run = runExif({a, b, QStringLiteral("--model"), QStringLiteral("Batch"), QStringLiteral("--focal"),
+                                 QStringLiteral("5.8"), QStringLiteral("--date"), QStringLiteral("2005-03-12 10:20:30"),
+                                 QStringLiteral("--orientation"), QStringLiteral("8")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, a + QStringLiteral(": written\n") + b + QStringLiteral(": written\n"));
+    EXPECT_EQ(ExifTool(a, QStringLiteral("Make")), QStringLiteral("Canon"));
+    EXPECT_EQ(ExifTool(b, QStringLiteral("Make")), QStringLiteral("NIKON CORPORATION"));
+    for (const QString& path : {a, b}) {
+        EXPECT_EQ(ExifTool(path, QStringLiteral("Model")), QStringLiteral("Batch"));
+        EXPECT_EQ(ExifTool(path, QStringLiteral("FocalLength")), QStringLiteral("5.8"));
+        EXPECT_EQ(ExifTool(path, QStringLiteral("DateTimeOriginal")), QStringLiteral("2005:03:12 10:20:30"));
+        EXPECT_EQ(ExifTool(path, QStringLiteral("Orientation")), QStringLiteral("8"));
+    }
+    EXPECT_EQ(GetFileWriteTime(a), timeA);
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("a.~jpg"))) == originalA);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("b.~jpeg"))));
+}
+
+TEST_F(ToolExifTest, NoBackupOption)
+{
+    const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
+    const ToolRun run = runExif({QStringLiteral("--no-backup"), QStringLiteral("--make"), QStringLiteral("X"), a});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(ExifTool(a, QStringLiteral("Make")), QStringLiteral("X"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ToolExifTest, NonJpegAndMissingFilesFailTheRunButOthersAreWritten)
+{
+    const QString png = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("p.png"));
+    const QString good = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("g.jpg"));
+    const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
+    const QByteArray pngBytes = readAll(png);
+    const ToolRun run = runExif({png, missing, good, QStringLiteral("--make"), QStringLiteral("Y")});
+    EXPECT_EQ(run.status, 1);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], png + QStringLiteral(": The Picture is not JPEG Format, can't Edit it's properties."));
+    EXPECT_TRUE(lines[1].startsWith(missing + QStringLiteral(": ")));
+    EXPECT_EQ(lines[2], good + QStringLiteral(": written"));
+    EXPECT_TRUE(readAll(png) == pngBytes);
+    EXPECT_EQ(ExifTool(good, QStringLiteral("Make")), QStringLiteral("Y"));
+}
+
+TEST_F(ToolExifTest, BadArgumentsAreRefusedBeforeAnyWrite)
+{
+    const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
+    const QByteArray before = readAll(a);
+    const QList<QStringList> cases = {
+        {a, QStringLiteral("--orientation"), QStringLiteral("9")},
+        {a, QStringLiteral("--orientation"), QStringLiteral("six")},
+        {a, QStringLiteral("--focal"), QStringLiteral("long")},
+        {a, QStringLiteral("--date"), QStringLiteral("2005-13-01 00:00:00")},
+        {a, QStringLiteral("--make")},
+        {a, QStringLiteral("--colour"), QStringLiteral("red")},
+        {QStringLiteral("--make"), QStringLiteral("X")},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = runExif(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: mirel-tool exif")));
+    }
+    EXPECT_TRUE(readAll(a) == before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+} // namespace
