@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 namespace {
 
@@ -607,7 +608,11 @@ void TMetafileCanvas::PatBlt(const QRectF& rect, std::uint32_t rop)
         SetRop(rop);
         FillTarget(target, S.Brush);
         break;
-    default: FillTarget(target, S.Brush); break;
+    case 0x00F00021: FillTarget(target, S.Brush); break;
+    default:
+        // Other operations need a source, or leave the destination as it
+        // is (0x00AA0029).
+        break;
     }
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -681,7 +686,7 @@ void TMetafileCanvas::InvertRegion(const QPainterPath& logicalArea)
 void TMetafileCanvas::TextOut(const QPointF& reference, const QString& text, const std::vector<double>& dx, int options,
                               const QRectF& rect)
 {
-    if (S.InPath)
+    if (S.InPath || !CanDrawText())
         return;
     const QTransform t = LogicalToTarget();
     const bool updateCp = S.TextAlign & 1;
@@ -776,6 +781,13 @@ void TMetafileCanvas::TextOut(const QPointF& reference, const QString& text, con
         const QTransform back = t.inverted();
         S.Position = back.map(origin + QPointF(width, 0));
     }
+}
+
+bool TMetafileCanvas::CanDrawText()
+{
+    // Fonts need a GUI application (Qt 6 renders them onto images from any
+    // thread).
+    return qobject_cast<const QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 void TMetafileCanvas::BeginPath()

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "tool/ToolCommand.h"
 
@@ -18,7 +18,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Metafiles draw text, which needs the fonts of a GUI application; no
+    // window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();
