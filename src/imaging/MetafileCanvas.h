@@ -4,7 +4,8 @@
 // top of a QPainter over the picture's own bitmap. Every shape is built in
 // logical units and mapped to the bitmap before it is painted, so a picture
 // played into a small bitmap is drawn small, never rasterised large first.
-// Owned by one player for one playback; any thread, no widgets.
+// Owned by one player for one playback; any thread, no widgets. Text, paths
+// and clipping are in MetafileCanvasText.cpp.
 #pragma once
 
 #include <cstdint>
