@@ -14,6 +14,7 @@ MIREL_PACKAGES=(
   fonts-dejavu-core shared-mime-info desktop-file-utils
   xvfb xauth imagemagick libjpeg-turbo-progs libimage-exiftool-perl
   openbox wmctrl xdotool
+  appstream dpkg-dev file
 )
 
 mirel_install_packages() {

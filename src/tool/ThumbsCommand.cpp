@@ -1,5 +1,6 @@
-// mirel-tool thumbs [--box WxH] [--jobs N] FOLDER OUTDIR: the thumbnails of a
-// folder's pictures, made as the thumbnail list makes them, written as PNG.
+// mirel-tool thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR: the thumbnails of a
+// folder's pictures, made as the thumbnail list makes them, written as PNG;
+// with --cache through the desktop's shared thumbnail cache.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "imaging/ThumbnailCache.h"
 #include "imaging/ThumbnailMaker.h"
 #include "tool/ToolCommand.h"
 
@@ -27,7 +29,7 @@ const QStringList PictureExtensions = {
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: mirel-tool thumbs [--box WxH] [--jobs N] FOLDER OUTDIR\n");
+    std::fprintf(stderr, "Usage: mirel-tool thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR\n");
     return 2;
 }
 
@@ -49,6 +51,7 @@ int runThumbs(const QStringList& args)
 {
     int boxW = 80, boxH = 67;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool useCache = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -61,6 +64,8 @@ int runThumbs(const QStringList& args)
             boxH = m.captured(2).toInt();
             if (boxW <= 0 || boxH <= 0)
                 return usage();
+        } else if (a == QLatin1String("--cache")) {
+            useCache = true;
         } else if (a == QLatin1String("--jobs") && i + 1 < args.size()) {
             bool ok = false;
             jobs = args[++i].toInt(&ok);
@@ -90,10 +95,11 @@ int runThumbs(const QStringList& args)
             names << name;
     }
 
+    const TThumbnailCache cache;
     std::atomic<int> next{0}, made{0}, failed{0};
     auto work = [&] {
         for (int i = next++; i < names.size(); i = next++) {
-            const TThumbnailResult result = MakeThumbnail(folder.filePath(names[i]), boxW, boxH);
+            const TThumbnailResult result = MakeThumbnail(folder.filePath(names[i]), boxW, boxH, useCache ? &cache : nullptr);
             if (result.Decoded && writeThumbnail(result.Thumbnail, QDir(outDir).filePath(names[i] + QStringLiteral(".png"))))
                 ++made;
             else
@@ -113,4 +119,4 @@ int runThumbs(const QStringList& args)
 
 } // namespace
 
-MIREL_TOOL_COMMAND(thumbs, "thumbs", "thumbs [--box WxH] [--jobs N] FOLDER OUTDIR", runThumbs);
+MIREL_TOOL_COMMAND(thumbs, "thumbs", "thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR", runThumbs);
