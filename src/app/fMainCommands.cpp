@@ -18,6 +18,7 @@
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
 #include "browse/VornDirFileTree.h"
+#include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
 #include "support/VornTranslator.h"
 
