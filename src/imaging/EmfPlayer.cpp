@@ -72,7 +72,7 @@ QString utf16At(const TRecord& r, std::size_t o, std::size_t count)
     return s;
 }
 
-void extTextOut(const TRecord& r, bool wide, TMetafileCanvas& canvas)
+void extTextOut(const TRecord& r, bool wide, TMetafileCanvas& canvas, std::uint64_t& work)
 {
     const QPointF reference = pointAt(r, 36);
     const std::uint32_t chars = r.U32(44);
@@ -82,6 +82,8 @@ void extTextOut(const TRecord& r, bool wide, TMetafileCanvas& canvas)
     const std::uint32_t offDx = r.U32(72);
     if (chars > 65536)
         return;
+    // A glyph costs as much as many points.
+    work += std::uint64_t(chars) * 64;
     QString text;
     if (wide) {
         text = utf16At(r, offString, chars);
@@ -260,7 +262,7 @@ void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafileCanvas&
             const double sw = type == 76 ? dest.width() : r.I32(100);
             const double sh = type == 76 ? dest.height() : r.I32(104);
             canvas.DrawBitmap(dest, image, sourceRect(r.I32(44), r.I32(48), sw, sh, image, false), rop);
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 80: { // SETDIBITSTODEVICE
@@ -268,7 +270,7 @@ void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafileCanvas&
             const double w = r.I32(40), h = r.I32(44);
             canvas.DrawBitmap(QRectF(r.I32(24), r.I32(28), w, h), image,
                               sourceRect(r.I32(32), r.I32(36), w, h, image, DibBottomUp(r, r.U32(48))), 0x00CC0020);
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 81: { // STRETCHDIBITS
@@ -277,12 +279,12 @@ void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafileCanvas&
             canvas.DrawBitmap(dest, image,
                               sourceRect(r.I32(32), r.I32(36), r.I32(40), r.I32(44), image, DibBottomUp(r, r.U32(48))),
                               r.U32(68));
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 82: canvas.SetObject(r.U32(8), fontAt(r, 12)); break;
-        case 83: extTextOut(r, false, canvas); break;
-        case 84: extTextOut(r, true, canvas); break;
+        case 83: extTextOut(r, false, canvas, work); break;
+        case 84: extTextOut(r, true, canvas, work); break;
         case 85: canvas.PolyBezier(points(r, 28, r.U32(24), true, work), false); break;
         case 86: canvas.Polygon(points(r, 28, r.U32(24), true, work)); break;
         case 87: canvas.Polyline(points(r, 28, r.U32(24), true, work)); break;

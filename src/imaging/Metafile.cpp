@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7u;
 constexpr std::uint32_t EmfSignature = 0x464D4520u;
-constexpr std::uint64_t MaxDibPixels = std::uint64_t(1) << 26;
+constexpr std::uint64_t MaxDibPixels = std::uint64_t(1) << 24;
+constexpr std::uint32_t MaxRegionRects = 1024;
 
 long long mulDiv(long long a, long long b, long long c)
 {
@@ -181,10 +182,16 @@ QPainterPath RegionData(const TRecord& r, std::size_t offset, std::size_t size)
     const std::uint32_t count = r.U32(offset + 8);
     if (count == 0 || count > (size - 32) / 16)
         return area;
+    if (count > MaxRegionRects) {
+        const QRectF box(QPointF(r.I32(offset + 16), r.I32(offset + 20)), QPointF(r.I32(offset + 24), r.I32(offset + 28)));
+        if (box.isValid())
+            area.addRect(box);
+        return area;
+    }
     QRegion region;
     std::vector<QRect> rects;
-    rects.reserve(std::min<std::uint32_t>(count, 65536));
-    for (std::uint32_t i = 0; i < count && i < 65536; ++i) {
+    rects.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t o = offset + 32 + std::size_t(i) * 16;
         const QRect rect(QPoint(r.I32(o), r.I32(o + 4)), QPoint(r.I32(o + 8) - 1, r.I32(o + 12) - 1));
         if (rect.isValid())

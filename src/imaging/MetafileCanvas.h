@@ -4,7 +4,8 @@
 // top of a QPainter over the picture's own bitmap. Every shape is built in
 // logical units and mapped to the bitmap before it is painted, so a picture
 // played into a small bitmap is drawn small, never rasterised large first.
-// Owned by one player for one playback; any thread, no widgets.
+// Owned by one player for one playback; any thread, no widgets. Text, paths
+// and clipping are in MetafileCanvasText.cpp.
 #pragma once
 
 #include <cstdint>
@@ -118,8 +119,9 @@ public:
     void Arc(const QRectF& rect, const QPointF& start, const QPointF& end, int kind);
     void AngleArc(const QPointF& centre, double radius, double startDegrees, double sweepDegrees);
     void SetPixel(double x, double y, std::uint32_t colorRef);
-    // Fills with the selected brush, or with a raster operation that needs
-    // no source (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS).
+    // Fills with the selected brush (PATCOPY) or with the other raster
+    // operations that need no source (PATINVERT, DSTINVERT, BLACKNESS,
+    // WHITENESS); any other operation draws nothing.
     void PatBlt(const QRectF& rect, std::uint32_t rop);
     // Draws image's part source into dest (logical) with a raster operation;
     // rop 0 blends by the image's alpha.
@@ -156,6 +158,9 @@ public:
     void SelectClip(const QPainterPath& area, int mode, bool logicalUnits);
 
     QTransform LogicalToTarget() const;
+    // Whether text can be drawn here: without a GUI application no font is
+    // available, and the text records are then skipped.
+    static bool CanDrawText();
 
     // From now on nothing is painted: the canvas only gathers the target
     // area that drawing covers (for a WMF that gives no size of its own).

@@ -52,7 +52,8 @@ QImage PackedDibToImage(const TRecord& record, std::size_t offset, std::size_t s
 // Whether a DIB is stored bottom-up (positive height).
 bool DibBottomUp(const TRecord& record, std::size_t bmiOffset);
 
-// RGNDATA at offset as an area; empty when unreadable.
+// RGNDATA at offset as an area; empty when unreadable; its bounding box when
+// it holds more rectangles than clipping can combine quickly.
 QPainterPath RegionData(const TRecord& record, std::size_t offset, std::size_t size);
 
 // The largest pictures the metafile player draws into, and the most points

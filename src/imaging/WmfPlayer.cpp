@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include <QRegion>
@@ -16,27 +17,28 @@ public:
     explicit TObjectTable(TMetafileCanvas& canvas) : FCanvas(canvas) {}
     void Add(TObject object)
     {
-        std::size_t index = 0;
-        while (index < FUsed.size() && FUsed[index])
-            ++index;
-        if (index >= 65535)
+        std::uint32_t index = FCount;
+        if (!FFree.empty()) {
+            index = *FFree.begin();
+            FFree.erase(FFree.begin());
+        } else if (FCount < 65535) {
+            ++FCount;
+        } else {
             return;
-        if (index == FUsed.size())
-            FUsed.push_back(true);
-        else
-            FUsed[index] = true;
-        FCanvas.SetObject(static_cast<std::uint32_t>(index), std::move(object));
+        }
+        FCanvas.SetObject(index, std::move(object));
     }
     void Delete(std::uint32_t index)
     {
-        if (index < FUsed.size())
-            FUsed[index] = false;
+        if (index < FCount)
+            FFree.insert(index);
         FCanvas.DeleteObject(index);
     }
 
 private:
     TMetafileCanvas& FCanvas;
-    std::vector<bool> FUsed;
+    std::uint32_t FCount = 0;
+    std::set<std::uint32_t> FFree;
 };
 
 // Rectangles are stored bottom, right, top, left.
@@ -150,6 +152,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
         case 0x041F: canvas.SetPixel(r.I16(12), r.I16(10), r.U32(6)); break;
         case 0x0521: { // TEXTOUT
             const int count = std::max<int>(0, r.I16(6));
+            work += static_cast<std::uint64_t>(count) * 64;
             const std::size_t after = 8 + ((static_cast<std::size_t>(count) + 1) & ~std::size_t(1));
             canvas.TextOut(QPointF(r.I16(after + 2), r.I16(after)), ansiText(r, 8, static_cast<std::size_t>(count)), {},
                            0, QRectF());
@@ -158,6 +161,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
         case 0x0A32: { // EXTTEXTOUT
             const QPointF reference(r.I16(8), r.I16(6));
             const int count = std::max<int>(0, r.I16(10));
+            work += static_cast<std::uint64_t>(count) * 64;
             const int options = r.U16(12);
             std::size_t at = 14;
             QRectF rect;
@@ -241,7 +245,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
             }
             const QImage image = PackedDibToImage(r, 22, r.Size - 22);
             canvas.DrawBitmap(dest, image, QRectF(r.I16(12), r.I16(10), dest.width(), dest.height()), r.U32(6));
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 0x0B41: { // DIBSTRETCHBLT
@@ -254,7 +258,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
             }
             const QImage image = PackedDibToImage(r, 26, r.Size - 26);
             canvas.DrawBitmap(dest, image, QRectF(r.I16(16), r.I16(14), r.I16(12), r.I16(10)), r.U32(6));
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 0x0F43: { // STRETCHDIB
@@ -265,7 +269,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
             if (!image.isNull() && DibBottomUp(r, 28))
                 sy = image.height() - sy - sh;
             canvas.DrawBitmap(QRectF(r.I16(26), r.I16(24), r.I16(22), r.I16(20)), image, QRectF(sx, sy, sw, sh), r.U32(6));
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 0x0D33: { // SETDIBTODEV
@@ -275,7 +279,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
             if (!image.isNull() && DibBottomUp(r, 24))
                 sy = image.height() - sy - h;
             canvas.DrawBitmap(QRectF(r.I16(22), r.I16(20), w, h), image, QRectF(r.I16(14), sy, w, h), 0x00CC0020);
-            work += static_cast<std::uint64_t>(image.width()) * image.height() / 64;
+            work += static_cast<std::uint64_t>(image.width()) * image.height() / 16;
             break;
         }
         case 0x02FA: { // CREATEPENINDIRECT

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "shell/FileNames.h"
 #include "tool/ToolCommand.h"
@@ -19,7 +19,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Metafiles draw text, which needs the fonts of a GUI application; no
+    // window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // Arguments by their bytes: file names need not be UTF-8.
     QStringList args;
     for (int i = 1; i < argc; ++i)

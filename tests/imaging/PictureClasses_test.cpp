@@ -112,10 +112,11 @@ TEST(PictureFormats, RegistryEntriesInOrderAndWithoutCase)
         if (e.ClassName == QLatin1String("TGdipBitmap"))
             gdip << e.Extension + QLatin1Char('=') + e.Description;
     }
-    EXPECT_EQ(gdip, QStringList({"Exif=TIFF File", "tiff=TIFF File", "tif=TIFF File", "png=PNG File", "gif=GIF File"}));
-    for (const char* ext : {"bmp", "ICO", "jpg", "JPEG", "exif", "TIFF", "Png", "gif"})
+    EXPECT_EQ(gdip, QStringList({"Exif=TIFF File", "tiff=TIFF File", "tif=TIFF File", "png=PNG File", "gif=GIF File",
+                                 "heic=HEIF File", "heif=HEIF File", "avif=AVIF File", "jxl=JPEG XL File"}));
+    for (const char* ext : {"bmp", "ICO", "jpg", "JPEG", "exif", "TIFF", "Png", "gif", "wmf", "EMF"})
         EXPECT_NE(formats.Find(QString::fromLatin1(ext)), nullptr) << ext;
-    EXPECT_EQ(formats.Find(QStringLiteral("wmf")), nullptr);
+    EXPECT_EQ(formats.Find(QStringLiteral("svg")), nullptr);
 
     TPictureFormats copy = formats;
     copy.Unregister(QStringLiteral("TGdipBitmap"));
