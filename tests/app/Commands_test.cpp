@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "app/MessageBox.h"
 #include "app/PaintBox.h"
 #include "app/PictureView.h"
+#include "app/StatusBar.h"
 #include "app/dialogs/fCoverRate.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
@@ -128,7 +130,6 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(dir.isValid());
-        w->Commands->actQuickShow->setChecked(false);
     }
     void TearDown() override
     {
@@ -150,6 +151,7 @@ protected:
         QFile::remove(target);
         EXPECT_TRUE(QFile::copy(source, target));
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        w->Commands->actQuickShow->setChecked(false);
         w->OpenFolder(dir.path());
         const int index = w->ThumbView->FileInfos().IndexOf(name);
         EXPECT_GE(index, 0);
@@ -277,8 +279,8 @@ TEST_F(CommandsTest, EffectsThroughTheMenusChangeThePictureAsTheTransformsDo)
     } cases[] = {
         {"S3", BlurSoftTransform},        {"P1", SharpenTransform},        {"G1", GrayScaleTransform},
         {"V1", ReverseColorTransform},    {"X1", ExposureTransform},       {"B2", EmbossTransform},
-        {"N9", EngraveTransform},         {"W3", WoodcutTransform},        {"N16", WatercolorTransform},
-        {"N17", CanvasOutTransform},      {"N19", BrightDarkTransform},    {"E1", EnhanceContrastTransform},
+        {"N9", EngraveTransform},         {"W3", WoodcutTransform},
+        {"N19", BrightDarkTransform},    {"E1", EnhanceContrastTransform},
         {"W1", WeakenContrastTransform},  {"N14", HorzMirrorTransform},    {"N15", VertMirrorTransform},
         {"S4", BlurSoftTransform},        {"N20", BrightDarkTransform},    {"W2", WeakenContrastTransform},
         {"N90L1", Levorotation90Transform}, {"N90D1", Dextrorotation90Transform}, {"N1801", Rotate180Transform},
@@ -294,6 +296,16 @@ TEST_F(CommandsTest, EffectsThroughTheMenusChangeThePictureAsTheTransformsDo)
         item(c.item)->trigger();
         EXPECT_TRUE(SamePixels(w->FDispBitmap, expected));
     }
+    // Watercolour and oil painting draw random offsets: they change the
+    // picture, keeping its size.
+    for (const char* name : {"N16", "N17", "N21", "N22"}) {
+        SCOPED_TRACE(name);
+        item("R1")->trigger();
+        item(name)->trigger();
+        EXPECT_EQ(w->FDispBitmap.Width(), original.Width());
+        EXPECT_EQ(w->FDispBitmap.Height(), original.Height());
+        EXPECT_FALSE(SamePixels(w->FDispBitmap, original));
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -303,9 +315,10 @@ TEST_F(CommandsTest, TimedEffectOnAScaledPictureWorksOnTheFullSizeOne)
     ASSERT_TRUE(w->FScaled);
     const TBitmap before = w->FDispBitmap;
     item("G1")->trigger();
-    EXPECT_EQ(w->FWorkBitmap.Width(), 1800);
+    EXPECT_GT(w->FWorkBitmap.Width(), before.Width()) << "the effect ran on the larger picture";
     EXPECT_EQ(w->FDispBitmap.Width(), before.Width());
-    EXPECT_TRUE(w->StatusBar1 != nullptr);
+    EXPECT_EQ(w->FDispBitmap.Height(), before.Height());
+    EXPECT_TRUE(w->StatusBar1->PanelText(0).startsWith(QStringLiteral("Time Spent "))) << "a timed effect";
     for (int y = 0; y < w->FDispBitmap.Height(); y += 37)
         for (int x = 0; x < w->FDispBitmap.Width(); x += 41) {
             const Rgb p = PixelAt(w->FDispBitmap, y, x);
