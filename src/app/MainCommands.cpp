@@ -64,6 +64,8 @@ void TMainCommands::CreateActions(QMainWindow* window)
                               "Remember rotation (angle) when rotate the picture", {}, true, true});
     actShowPicTip = make({"actShowPicTip", "View", "Show P&icture Detail", "Show picture detail in thumbnail list", {},
                           true, true});
+    actUseThumbnailCache = make({"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
+                                 "Use and fill the thumbnail cache shared with other programs", {}, true, true});
 
     actRevert = make({"actRevert", "Effect", "&Undo", "Revert picture", {ctrl(Qt::Key_Z)}});
     actBlurSoft = make({"actBlurSoft", "Effect", "Blu&r/Soften", "", {}});
@@ -195,6 +197,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miView, "R4", actMarkRotateInfo);
     CreateSeparator(miView);
     CreateMenuItem(miView, "I1", actShowPicTip);
+    CreateMenuItem(miView, "UseThumbnailCache1", actUseThumbnailCache);
 
     miHelp = mainMenu("miHelp", "&Help");
     CreateMenuItem(miHelp, "A1", actAbout);

@@ -41,6 +41,7 @@ public:
     QAction* actFitView = nullptr;
     QAction* actMarkRotateInfo = nullptr;
     QAction* actShowPicTip = nullptr;
+    QAction* actUseThumbnailCache = nullptr;
 
     // Effect
     QAction* actRevert = nullptr;

@@ -274,6 +274,8 @@ void TfMain::LoadSettings()
     c.actFitView->setChecked(s.FitView);
     c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
     c.actShowPicTip->setChecked(s.ShowPicTip);
+    c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
+    ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     actShowPicTipExecute();
     FCurFileName = s.LastSelectImage;
 
@@ -326,10 +328,14 @@ void TfMain::SaveSettings()
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
+    s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
+    // While start-up or a listing is still running nothing is selected yet:
+    // the picture the user last saw is still the one to come back to.
+    const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
     const int selected = ThumbView->ItemIndex();
     if (selected >= 0)
         s.LastSelectImage = ThumbView->ItemCaption(selected);
-    else if (!FCurFileName.isEmpty() && ThumbView->FileInfos().IndexOf(FCurFileName) >= 0)
+    else if (!FCurFileName.isEmpty() && (settling || ThumbView->FileInfos().IndexOf(FCurFileName) >= 0))
         s.LastSelectImage = FCurFileName;
     else
         s.LastSelectImage.clear();
@@ -378,8 +384,12 @@ void TfMain::DelayedInit()
     for (const auto& t : texts)
         *t.text = TranslateKey(QString::fromLatin1(t.key), *t.text);
 
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = nullptr;
     const auto treeChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
+    // Each step below may let events run, the window's closing among them:
+    // once destruction has begun no further step runs.
     try {
         VornDirFileTree1->SetRootName(rsRootName);
         VornDirFileTree1->setToolTip(rsDirFileHint);
@@ -388,6 +398,8 @@ void TfMain::DelayedInit()
             const QString path = info.absoluteFilePath();
             if (info.isFile()) {
                 OpenFolder(info.absolutePath());
+                if (FDestroyed)
+                    return;
                 FCurFileName = info.fileName();
             } else if (!info.isDir()) {
                 throw TLoadError(TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), path));
@@ -396,19 +408,27 @@ void TfMain::DelayedInit()
             }
         } else {
             VornDirFileTree1->SelectPath(FInitPath);
+            if (FDestroyed)
+                return;
             QString selected = VornDirFileTree1->GetSelectedPath();
             if (selected != FInitPath) {
                 selected = selected.isEmpty() ? executableFolder() : withSlash(QFileInfo(selected).absoluteFilePath());
                 VornDirFileTree1->SelectPath(selected);
+                if (FDestroyed)
+                    return;
             }
             VornDirFileTree1->OnChange = treeChange;
             ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                                Commands->actSearchSubDir->isChecked());
         }
     } catch (const std::exception& e) {
+        if (FDestroyed)
+            return;
         TMessageBox::Show(this, TranslateText(QStringLiteral("Load Error")) + QLatin1Char(':') + QString::fromStdString(e.what()),
                           TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
     }
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = treeChange;
     if (FTreeHScrollPos > 0)
         VornDirFileTree1->horizontalScrollBar()->setValue(FTreeHScrollPos);
@@ -417,7 +437,8 @@ void TfMain::DelayedInit()
 
 void TfMain::InitThreadDone()
 {
-    LocateFile(FCurFileName);
+    if (!FDestroyed)
+        LocateFile(FCurFileName);
     FInitPending = false;
 }
 
@@ -434,13 +455,15 @@ void TfMain::OpenFolder(const QString& folder)
         throw;
     }
     FSelectingFolder = false;
+    if (FDestroyed)
+        return;
     ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                        Commands->actSearchSubDir->isChecked());
 }
 
 void TfMain::LocateFile(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || FDestroyed)
         return;
     ++FLocatesPending;
     ThumbView->LocateItem(name, [this](const QString& file, int index) {
@@ -457,7 +480,7 @@ void TfMain::AddRecentFolder(const QString& path)
 
 void TfMain::VornDirFileTree1Change()
 {
-    if (FSelectingFolder)
+    if (FSelectingFolder || FDestroyed)
         return;
     RunGuarded(this, [this] {
         ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
@@ -529,7 +552,7 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
 
 bool TfMain::StartupBusy() const
 {
-    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0)
+    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0 || VornDirFileTree1->ProbesPending())
         return true;
     return ThumbView->ThumbThread() && ThumbView->ThumbThread()->Busy();
 }
@@ -540,6 +563,8 @@ void TfMain::FormDestroy()
         return;
     FDestroyed = true;
     VornDirFileTree1->OnChange = nullptr;
+    // A folder that answers too late while the window closes tells nobody.
+    VornDirFileTree1->OnError = [](QObject*, QString&, bool& handled) { handled = true; };
     ThumbView->ClearLargeImages();
     ThumbView->OnSelectItem = nullptr;
     ThumbView->OnGetExifInfo = nullptr;

@@ -41,6 +41,8 @@ void TfMain::ConnectCommands()
     on(c.actDebugMode, [this] { actDebugModeExecute(); });
     on(c.actFitView, [this] { FPictureView->actFitViewExecute(); });
     on(c.actShowPicTip, [this] { actShowPicTipExecute(); });
+    connect(c.actUseThumbnailCache, &QAction::toggled, this,
+            [this](bool on) { ThumbView->ThumbThread()->SetUseCache(on); });
 
     on(c.actRevert, [this] { FPictureView->actFitViewExecute(); });
     FPictureCommands->Connect();

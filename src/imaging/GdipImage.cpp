@@ -14,6 +14,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageHeaders.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LibraryFormats.h"
 
 namespace {
 
@@ -200,6 +201,9 @@ bool initFromBytes(TGdipImage::TData& d)
         SniffFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
     if (format == TGdipImage::FormatJpeg)
         return initJpeg(d);
+    const TGdipImage::TSourceFormat library = SniffLibraryFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
+    if (library != TGdipImage::FormatNone)
+        return InitLibraryFormat(d, library);
     return initOther(d);
 }
 
@@ -288,6 +292,8 @@ bool TGdipImage::TData::EnsurePixels()
             return false;
         if (Format == FormatJpeg)
             return DecodeJpeg(bytesOf(Bytes), static_cast<std::size_t>(Bytes.size()), 1, Rgb);
+        if (IsLibraryFormat(Format))
+            return DecodeLibraryFormat(*this);
         const QImage image = decodeWithQt(Bytes, Format, ActiveFrame);
         if (image.isNull())
             return false;
