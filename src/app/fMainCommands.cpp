@@ -17,6 +17,7 @@
 #include "app/PictureView.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
+#include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "support/VornTranslator.h"
@@ -121,8 +122,8 @@ void TfMain::actDebugModeExecute()
 void TfMain::actShowPicTipExecute()
 {
     const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
+    ThumbView->SetShowHint(show);
+    PaintBox1->SetShowHint(show);
 }
 
 void TfMain::actAboutExecute()
