@@ -76,7 +76,8 @@ TEST(GifFrameSequence, GifCutShortFailsFromTheFirstMissingFrame)
     TGdipImage image = TGdipImage::FromBytes(gif);
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(SelectGifFrame(image, 1), Ok);
-    if (image.FrameCount() > 3)
+    if (image.FrameCount() > 3) {
         EXPECT_NE(SelectGifFrame(image, 3), Ok);
+    }
     EXPECT_EQ(SelectGifFrame(image, 0), Ok) << "a later selection opens the file anew";
 }
