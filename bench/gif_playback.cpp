@@ -1,10 +1,12 @@
 // GIF playback in the real main window: the work of the timer ticks that
 // play every frame of a 200-frame 800x600 GIF once (no timer waits), beside
 // one sequential QImageReader pass over the same file in the same run
-// (counter vs_reader), and the peak resident memory while a 200-frame
-// 1000x1000 GIF plays against the memory before it was opened.
+// (counters vs_reader_cpu and vs_reader_real; each iteration runs both), and
+// the peak resident memory while a 200-frame 1000x1000 GIF plays against the
+// memory before it was opened.
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,17 +78,40 @@ QTemporaryDir& tempDir()
     return dir;
 }
 
-double readerPassNs(const QString& path)
+// CPU time of this thread in ns: on a busy machine the fair measure of
+// work done on one thread.
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+struct TSpent {
+    double Real = 0;
+    double Cpu = 0;
+};
+
+template <typename TWork>
+TSpent spent(TWork work)
 {
     QElapsedTimer timer;
     timer.start();
-    QImageReader reader(path);
-    QImage frame;
-    int n = 0;
-    while (reader.read(&frame))
-        ++n;
-    benchmark::DoNotOptimize(n);
-    return static_cast<double>(timer.nsecsElapsed());
+    const double cpu = threadCpuNs();
+    work();
+    return {static_cast<double>(timer.nsecsElapsed()), threadCpuNs() - cpu};
+}
+
+TSpent readerPass(const QString& path)
+{
+    return spent([&] {
+        QImageReader reader(path);
+        QImage frame;
+        int n = 0;
+        while (reader.read(&frame))
+            ++n;
+        benchmark::DoNotOptimize(n);
+    });
 }
 
 // Resident memory of this process in kB: the current value or the peak.
@@ -126,7 +151,7 @@ void BM_QImageReaderPass(benchmark::State& state)
 {
     const QString path = makeGif(tempDir(), 800, 600);
     for (auto _ : state)
-        benchmark::DoNotOptimize(readerPassNs(path));
+        benchmark::DoNotOptimize(readerPass(path).Cpu);
     state.counters["frames"] = kFrames;
 }
 
@@ -139,19 +164,24 @@ void BM_PlaybackTicksAllFrames(benchmark::State& state)
         state.SkipWithError("the GIF does not play");
         return;
     }
-    double reader = readerPassNs(path);
-    for (int i = 0; i < 2; ++i)
-        reader = std::min(reader, readerPassNs(path));
-    QElapsedTimer timer;
-    qint64 total = 0;
+    // The reader pass and the ticks alternate, so that both see the same
+    // load of the machine.
+    TSpent reader, ticks;
     for (auto _ : state) {
-        timer.start();
-        for (int i = 0; i < kFrames; ++i)
-            player.tmGifShowTimer();
-        total += timer.nsecsElapsed();
+        const TSpent pass = readerPass(path);
+        const TSpent cycle = spent([&] {
+            for (int i = 0; i < kFrames; ++i)
+                player.tmGifShowTimer();
+        });
         benchmark::DoNotOptimize(playing.Window.FDispBitmap.Scanline(0));
+        reader.Real += pass.Real;
+        reader.Cpu += pass.Cpu;
+        ticks.Real += cycle.Real;
+        ticks.Cpu += cycle.Cpu;
     }
-    state.counters["vs_reader"] = static_cast<double>(total) / state.iterations() / reader;
+    state.counters["vs_reader_cpu"] = ticks.Cpu / reader.Cpu;
+    state.counters["vs_reader_real"] = ticks.Real / reader.Real;
+    state.counters["tick_cpu_ms"] = ticks.Cpu / state.iterations() / kFrames / 1e6;
     state.counters["scaled"] = playing.Window.FScaled ? 1 : 0;
 }
 

@@ -25,6 +25,7 @@
 #include "app/MessageBox.h"
 #include "app/PaintBox.h"
 #include "app/PictureView.h"
+#include "app/StatusBar.h"
 #include "app/dialogs/fCoverRate.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
@@ -62,6 +63,8 @@ const TActionRow kActions[] = {
     {"actFitView", "View", "Fi&t Window", "Auto adjust size for fitting window when show picture", "", true, true},
     {"actMarkRotateInfo", "View", "&Remember Ratation", "Remember rotation (angle) when rotate the picture", "", true, true},
     {"actShowPicTip", "View", "Show P&icture Detail", "Show picture detail in thumbnail list", "", true, true},
+    {"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
+     "Use and fill the thumbnail cache shared with other programs", "", true, true},
     {"actRevert", "Effect", "&Undo", "Revert picture", "Ctrl+Z", false, false},
     {"actBlurSoft", "Effect", "Blu&r/Soften", "", "", false, false},
     {"actSharpen", "Effect", "&Sharpen", "", "", false, false},
@@ -129,7 +132,6 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(dir.isValid());
-        w->Commands->actQuickShow->setChecked(false);
     }
     void TearDown() override
     {
@@ -151,6 +153,7 @@ protected:
         QFile::remove(target);
         EXPECT_TRUE(QFile::copy(source, target));
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        w->Commands->actQuickShow->setChecked(false);
         w->OpenFolder(dir.path());
         const int index = w->ThumbView->FileInfos().IndexOf(name);
         EXPECT_GE(index, 0);
@@ -212,7 +215,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrder)
         {"miFile", split("B1 R5 A2 R7 - L1 N30 -") + recent + split("- miExit")},
         {"miEffect", split("R1 - S3 P1 G1 V1 X1 - B2 N9 W3 N16 N17 N18 - M1 C1 N19")},
         {"miAdjust", split("R3 - A4 - C3 H1 B5 N210 S5 E1 W1 - N14 N15 N90L1 N90D1 N1801")},
-        {"miView", split("B7 - S1 D1 O1 - L2 - Q1 G4 T1 R4 - I1")},
+        {"miView", split("B7 - S1 D1 O1 - L2 - Q1 G4 T1 R4 - I1 UseThumbnailCache1")},
         {"miHelp", split("A1")},
         {"pmDirTree", split("U1 pmiShellOpenDir - S2 D2 - pmiDirTreeColor - pmiDirProp")},
         {"pmPreview", split("pmiShellOpen pmiShellEdit pmiOpenAs R8 - pmiDelFile - I2 G3 - pmiMultiProps pmiFileProp")},
@@ -278,8 +281,8 @@ TEST_F(CommandsTest, EffectsThroughTheMenusChangeThePictureAsTheTransformsDo)
     } cases[] = {
         {"S3", BlurSoftTransform},        {"P1", SharpenTransform},        {"G1", GrayScaleTransform},
         {"V1", ReverseColorTransform},    {"X1", ExposureTransform},       {"B2", EmbossTransform},
-        {"N9", EngraveTransform},         {"W3", WoodcutTransform},        {"N16", WatercolorTransform},
-        {"N17", CanvasOutTransform},      {"N19", BrightDarkTransform},    {"E1", EnhanceContrastTransform},
+        {"N9", EngraveTransform},         {"W3", WoodcutTransform},
+        {"N19", BrightDarkTransform},    {"E1", EnhanceContrastTransform},
         {"W1", WeakenContrastTransform},  {"N14", HorzMirrorTransform},    {"N15", VertMirrorTransform},
         {"S4", BlurSoftTransform},        {"N20", BrightDarkTransform},    {"W2", WeakenContrastTransform},
         {"N90L1", Levorotation90Transform}, {"N90D1", Dextrorotation90Transform}, {"N1801", Rotate180Transform},
@@ -295,6 +298,16 @@ TEST_F(CommandsTest, EffectsThroughTheMenusChangeThePictureAsTheTransformsDo)
         item(c.item)->trigger();
         EXPECT_TRUE(SamePixels(w->FDispBitmap, expected));
     }
+    // Watercolour and oil painting draw random offsets: they change the
+    // picture, keeping its size.
+    for (const char* name : {"N16", "N17", "N21", "N22"}) {
+        SCOPED_TRACE(name);
+        item("R1")->trigger();
+        item(name)->trigger();
+        EXPECT_EQ(w->FDispBitmap.Width(), original.Width());
+        EXPECT_EQ(w->FDispBitmap.Height(), original.Height());
+        EXPECT_FALSE(SamePixels(w->FDispBitmap, original));
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -304,9 +317,10 @@ TEST_F(CommandsTest, TimedEffectOnAScaledPictureWorksOnTheFullSizeOne)
     ASSERT_TRUE(w->FScaled);
     const TBitmap before = w->FDispBitmap;
     item("G1")->trigger();
-    EXPECT_EQ(w->FWorkBitmap.Width(), 1800);
+    EXPECT_GT(w->FWorkBitmap.Width(), before.Width()) << "the effect ran on the larger picture";
     EXPECT_EQ(w->FDispBitmap.Width(), before.Width());
-    EXPECT_TRUE(w->StatusBar1 != nullptr);
+    EXPECT_EQ(w->FDispBitmap.Height(), before.Height());
+    EXPECT_TRUE(w->StatusBar1->PanelText(0).startsWith(QStringLiteral("Time Spent "))) << "a timed effect";
     for (int y = 0; y < w->FDispBitmap.Height(); y += 37)
         for (int x = 0; x < w->FDispBitmap.Width(); x += 41) {
             const Rgb p = PixelAt(w->FDispBitmap, y, x);
