@@ -148,6 +148,7 @@ private:
     // disabled.
     void ConnectFileCommands();
     void ConnectAdjustmentDialogs();
+    void actAdjSizeExecute();
     void ConnectExifEditor();
     void ThumbViewDblClick();
     void AddDefaultThumbnail();
