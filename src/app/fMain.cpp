@@ -216,7 +216,6 @@ void TfMain::FormCreate()
     Splitter->setSizes({161, width() - 161 - FListWidth, FListWidth});
 
     FOrgCaption = windowTitle();
-    QApplication::setApplicationDisplayName(FOrgCaption);
 
     FRecentItems.InitRecentItems(Commands->miRecent);
     FImageExts = TSettings::DefaultImageExts();

@@ -18,6 +18,7 @@
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
+#include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "effects/dialogs/fAdjBrightness.h"
@@ -154,8 +155,8 @@ void TfMain::actDebugModeExecute()
 void TfMain::actShowPicTipExecute()
 {
     const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
+    ThumbView->SetShowHint(show);
+    PaintBox1->SetShowHint(show);
 }
 
 void TfMain::actAboutExecute()

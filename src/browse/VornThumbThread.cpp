@@ -148,6 +148,7 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
     if (!failed) {
         try {
             result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), FUseCache.load() ? &FCache : nullptr);
+            failed = result.Failed;
         } catch (...) {
             failed = true;
         }

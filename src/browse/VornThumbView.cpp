@@ -593,8 +593,19 @@ QString TVornThumbView::InfoTip(int index)
     return tip;
 }
 
+void TVornThumbView::SetShowHint(bool show)
+{
+    FShowHint = show;
+    if (!show && QToolTip::isVisible())
+        QToolTip::hideText();
+}
+
 bool TVornThumbView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && !FShowHint) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());

@@ -131,6 +131,10 @@ public:
     int FindItem(TItemFind find, const QString& findString, int startIndex, TSearchDirection direction, bool wrap);
     // The info tip of an item, with the owner's OnInfoTip applied.
     QString InfoTip(int index);
+    // Info tips show only while this is on (the default); switching it off
+    // also hides a tip that is showing.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool show);
 
     // The thumbnail of the item in Rect is made: repaint that rectangle
     // (without erasing). Sent by the thumbnail thread.
@@ -217,6 +221,8 @@ private:
     QString FUnitSeconds;
     QString FUnitMillimetres;
     QStringList FOrientationTexts;
+
+    bool FShowHint = true;
 
     // Find by typing.
     QString FTypedText;

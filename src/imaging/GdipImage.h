@@ -86,6 +86,9 @@ public:
     // has one, else the picture (DCT-scaled decode for JPEG) resampled to that
     // size. An invalid image when this one is invalid or a size is not > 0.
     TGdipImage GetThumbnailImage(int width, int height) const;
+    // The embedded EXIF thumbnail alone, drawn at width x height; an invalid
+    // image when there is none that serves (not a JPEG, or it does not decode).
+    TGdipImage EmbeddedThumbnailImage(int width, int height) const;
 
     // Turns the active frame in place (TRotateFlipType 0..7).
     TGdipStatus RotateFlip(int type);

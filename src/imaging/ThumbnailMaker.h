@@ -5,7 +5,8 @@
 //
 // Thread use: thread-safe, meant for worker threads; no shared state, no
 // QPixmap, no widgets. Never throws for a bad file: an unreadable picture
-// gives Decoded false, a null thumbnail and ImageInfo "0X0*??".
+// gives Decoded false, a null thumbnail and ImageInfo "0X0*??"; one whose
+// header reads but whose pixels do not decode gives Failed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ class TThumbnailCache;
 struct TThumbnailResult {
     // False when the file is missing or could not be decoded.
     bool Decoded = false;
+    // The file opened as a picture, but making its thumbnail failed (its
+    // pixels do not decode): the list keeps its placeholder for it.
+    bool Failed = false;
     int Width = 0;
     int Height = 0;
     TGdipPixelFormat PixelFormat = PixelFormatUndefined;
