@@ -151,6 +151,7 @@ private:
     // disabled.
     void ConnectFileCommands();
     void ConnectAdjustmentDialogs();
+    void actAdjSizeExecute();
     void ConnectExifEditor();
     void ThumbViewDblClick();
     void AddDefaultThumbnail();

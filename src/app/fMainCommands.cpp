@@ -15,12 +15,19 @@
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
+#include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
+#include "effects/dialogs/fAdjBrightness.h"
+#include "effects/dialogs/fAdjHue.h"
+#include "effects/dialogs/fAdjRGB.h"
+#include "effects/dialogs/fAdjSaturation.h"
+#include "effects/dialogs/fAdjSize.h"
+#include "effects/dialogs/fLightParam.h"
 #include "support/VornTranslator.h"
 
 void TfMain::ConnectCommands()
@@ -76,9 +83,35 @@ void TfMain::ConnectFileCommands()
 void TfMain::ConnectAdjustmentDialogs()
 {
     const TMainCommands& c = *Commands;
-    for (QAction* command : {c.actAdjSize, c.actAdjRGB, c.actAdjHue, c.actAdjBrightness, c.actAdjBrightness2,
-                             c.actAdjSaturation, c.actLight})
-        command->setEnabled(false);
+    const auto on = [this](QAction* action, auto handler) { ConnectGuarded(action, &QAction::triggered, this, handler); };
+    const auto preview = [this, &on](QAction* action, bool (*show)(TBitmap&, QWidget*)) {
+        on(action, [this, show] {
+            if (show(FDispBitmap, this))
+                PaintBox1->update();
+        });
+    };
+    preview(c.actAdjRGB, ShowAdjRGB);
+    preview(c.actAdjHue, ShowAdjHue);
+    preview(c.actAdjBrightness, ShowAdjBrightness);
+    preview(c.actAdjBrightness2, ShowAdjBrightness2);
+    preview(c.actAdjSaturation, ShowAdjSaturation);
+    on(c.actAdjSize, [this] { actAdjSizeExecute(); });
+    on(c.actLight, [this] {
+        if (ShowLightParam(FDispBitmap, FLightX, FLightY, FLightM, FLightN, this))
+            PaintBox1->update();
+    });
+}
+
+void TfMain::actAdjSizeExecute()
+{
+    if (FCurFilePath.isEmpty() || FDispBitmap.Empty() || FPicWidth <= 0)
+        return;
+    const TColor background = FromQColor(ScrollBox1->palette().color(QPalette::Button));
+    if (!ShowAdjSize(FDispBitmap, background, FCurFilePath, FScaleAdj, FPicWidth, FPicHeight, this))
+        return;
+    FPictureView->LayoutPaintBox(FDispBitmap.Width(), FDispBitmap.Height());
+    FPictureView->ShowPicStatus(FDispBitmap.Width(), FDispBitmap.Height(), false);
+    PaintBox1->update();
 }
 
 void TfMain::ThumbViewDblClick()

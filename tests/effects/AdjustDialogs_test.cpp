@@ -33,6 +33,7 @@
 #include "effects/dialogs/fLightParam.h"
 #include "effects/dialogs/frmDblView.h"
 #include "imaging/GdipImage.h"
+#include "support/VornTranslator.h"
 
 namespace {
 
@@ -270,6 +271,33 @@ TEST(PreviewDialogs, ExceptionInsideTheDialogClosesItAndLeavesExecute)
     QTimer::singleShot(5000, &dialog, &QDialog::reject);
     EXPECT_THROW(dialog.Execute(), std::bad_alloc);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(PreviewDialogs, TranslatedExceptForTheValueLabels)
+{
+    auto tr = std::make_unique<TVornTranslator>();
+    tr->Strings.Add(QStringLiteral("fAdjBrightness"), QStringLiteral("Helligkeit"));
+    tr->Strings.Add(QStringLiteral("gbBrightness"), QStringLiteral("Helligkeit anpassen"));
+    tr->Strings.Add(QStringLiteral("lbBrightnessVal"), QStringLiteral("nie"));
+    tr->Strings.Add(QStringLiteral("proportional method"), QStringLiteral("anteilig"));
+    tr->Strings.Add(QStringLiteral("fAdjRGB"), QStringLiteral("Dreifarben"));
+    tr->Strings.Add(QStringLiteral("lbRedVal"), QStringLiteral("nie"));
+    SetTranslator(std::move(tr));
+    TBitmap picture = SolidBitmap(10, 10, {1, 2, 3});
+    WhenModal([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Helligkeit (anteilig)"));
+        EXPECT_EQ(Child<QGroupBox>(dialog, "gbBrightness")->title(), QStringLiteral("Helligkeit anpassen"));
+        EXPECT_EQ(Child<QLabel>(dialog, "lbBrightnessVal")->text(), QStringLiteral("0"));
+        Click(dialog, "btCancel");
+    });
+    ShowAdjBrightness2(picture, nullptr);
+    WhenModal([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dreifarben")) << "translated when shown";
+        EXPECT_EQ(Child<QLabel>(dialog, "lbRedVal")->text(), QStringLiteral("0"));
+        Click(dialog, "btCancel");
+    });
+    ShowAdjRGB(picture, nullptr);
+    SetTranslator(nullptr);
 }
 
 TEST(PreviewDialogs, ReducedCopyAndPaintBoxSizes)
