@@ -12,10 +12,12 @@
 
 #include "effects/Bitmap.h"
 
-// A picture of tests/imaging/fuzz-corpus.
+// A picture of tests/imaging/fuzz-corpus. Found from the test data folder,
+// whose path is absolute: a compiler cache may make __FILE__ relative to the
+// build folder, which is not where the tests run.
 inline QString SeedPath(const QString& name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fuzz-corpus/") + name;
+    return QStringLiteral(MIREL_TESTDATA_DIR "/../imaging/fuzz-corpus/") + name;
 }
 
 inline QByteArray ReadAll(const QString& path)
