@@ -2,15 +2,18 @@
 // two references timed in the same run: a plain loop that inverts every byte
 // (the memory-bound limit for point filters) and a naive in-place 3x3 box
 // blur (the limit for the neighbourhood filters, which are sequential along
-// a row). The picture is restored with the timer paused before each run.
-// Counter "per_MP" is the time per megapixel.
+// a row); and, as BM_Previous_*, the loops that faster ones replaced or
+// stand in for, for the ratios before and after. The picture is restored
+// with the timer paused before each run. Counter "per_MP" is the time per megapixel.
 #include <cstring>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "effects/Adjustments.h"
 #include "effects/Bitmap.h"
 #include "effects/EffectFilters.h"
+#include "effects/PixelLoops.h"
 
 namespace {
 
@@ -110,6 +113,82 @@ void BM_Reference_NaiveBoxBlur(benchmark::State& state)
                     / 9);
         }
     });
+}
+
+// ---- the loops these replaced, timed beside them for the ratios -------------
+
+// Mirrors a row through a row buffer: bytes reversed, then the outer byte
+// pair of each pixel swapped back.
+MIREL_VECTOR_CLONES void PreviousReversePixels(const std::uint8_t* source, std::uint8_t* dest, int width)
+{
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < n; ++i)
+        dest[i] = source[n - 1 - i];
+    for (int j = 0; j < width; ++j) {
+        const std::uint8_t first = dest[3 * j];
+        dest[3 * j] = dest[3 * j + 2];
+        dest[3 * j + 2] = first;
+    }
+}
+
+void BM_Previous_HorzMirror(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) {
+        const std::size_t n = 3 * static_cast<std::size_t>(b.Width());
+        std::vector<std::uint8_t> row(n);
+        for (int y = 0; y < b.Height(); ++y) {
+            PreviousReversePixels(b.Scanline(y), row.data(), b.Width());
+            std::memcpy(b.Scanline(y), row.data(), n);
+        }
+    });
+}
+
+void BM_Previous_Rotate180(benchmark::State& s)
+{
+    RunInPlace(s, [](TBitmap& b) {
+        const int w = b.Width(), h = b.Height();
+        const std::size_t n = 3 * static_cast<std::size_t>(w);
+        std::vector<std::uint8_t> row(n);
+        for (int r = 0; r <= (h - 1) / 2; ++r) {
+            std::uint8_t* top = b.Scanline(r);
+            std::uint8_t* bottom = b.Scanline(h - 1 - r);
+            PreviousReversePixels(top, row.data(), w);
+            if (top != bottom)
+                PreviousReversePixels(bottom, top, w);
+            std::memcpy(bottom, row.data(), n);
+        }
+    });
+}
+
+// The loops the hand-vectorised ones stand in for, still built for
+// processors without AVX2.
+template <typename Op> void RunBaseLoops(benchmark::State& state, Op op)
+{
+    PixelLoops::SetHandVectorised(false);
+    RunInPlace(state, op);
+    PixelLoops::SetHandVectorised(true);
+}
+template <typename Op> void RunBaseLoopsToDest(benchmark::State& state, Op op)
+{
+    PixelLoops::SetHandVectorised(false);
+    RunToDest(state, op);
+    PixelLoops::SetHandVectorised(true);
+}
+void BM_Previous_GrayScale(benchmark::State& s)
+{
+    RunBaseLoops(s, [](TBitmap& b) { GrayScale(b); });
+}
+void BM_Previous_Lamplight_Large(benchmark::State& s)
+{
+    RunBaseLoops(s, [](TBitmap& b) { Lamplight(b, 2000, 1500, 200, 6); });
+}
+void BM_Previous_ChangeHue(benchmark::State& s)
+{
+    RunBaseLoopsToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 120, 360); });
+}
+void BM_Previous_ChangeSaturation(benchmark::State& s)
+{
+    RunBaseLoopsToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeSaturation(a, b, 300); });
 }
 
 // ---- point filters ----------------------------------------------------------
@@ -239,6 +318,7 @@ void BM_Dextrorotation90(benchmark::State& s)
 #define EFFECT_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 EFFECT_BENCH(BM_Reference_InvertLoop);
 EFFECT_BENCH(BM_Reference_NaiveBoxBlur);
+EFFECT_BENCH(BM_Previous_GrayScale);
 EFFECT_BENCH(BM_GrayScale);
 EFFECT_BENCH(BM_ReverseColor);
 EFFECT_BENCH(BM_Exposure);
@@ -247,6 +327,7 @@ EFFECT_BENCH(BM_Cover);
 EFFECT_BENCH(BM_Woodcut);
 EFFECT_BENCH(BM_BrightDark);
 EFFECT_BENCH(BM_Lamplight_Default);
+EFFECT_BENCH(BM_Previous_Lamplight_Large);
 EFFECT_BENCH(BM_Lamplight_Large);
 EFFECT_BENCH(BM_BlurSoft);
 EFFECT_BENCH(BM_Sharpen);
@@ -255,15 +336,19 @@ EFFECT_BENCH(BM_Engrave);
 EFFECT_BENCH(BM_Watercolor);
 EFFECT_BENCH(BM_CanvasOut);
 EFFECT_BENCH(BM_ChangeRGB);
+EFFECT_BENCH(BM_Previous_ChangeHue);
 EFFECT_BENCH(BM_ChangeHue);
 EFFECT_BENCH(BM_ChangeBrightness);
 EFFECT_BENCH(BM_ChangeBrightness2);
+EFFECT_BENCH(BM_Previous_ChangeSaturation);
 EFFECT_BENCH(BM_ChangeSaturation);
 EFFECT_BENCH(BM_ChangeSaturation_InPlace);
 EFFECT_BENCH(BM_EnhanceContrast);
 EFFECT_BENCH(BM_WeakenContrast);
+EFFECT_BENCH(BM_Previous_HorzMirror);
 EFFECT_BENCH(BM_HorzMirror);
 EFFECT_BENCH(BM_VertMirror);
+EFFECT_BENCH(BM_Previous_Rotate180);
 EFFECT_BENCH(BM_Rotate180);
 EFFECT_BENCH(BM_Levorotation90);
 EFFECT_BENCH(BM_Dextrorotation90);

@@ -2,11 +2,28 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 TPaintBox::TPaintBox(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPaintBox::SetShowHint(bool show)
+{
+    FShowHint = show;
+    if (!show && QToolTip::isVisible())
+        QToolTip::hideText();
+}
+
+bool TPaintBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !FShowHint) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TPaintBox::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 // TPaintBox: a plain widget whose painting is handed to an owner's handler
-// (OnPaint) and whose mouse events go to the owner's handlers. UI thread only.
+// (OnPaint) and whose mouse events go to the owner's handlers; its hint shows
+// only while ShowHint is on. UI thread only.
 #pragma once
 
 #include <functional>
@@ -18,9 +19,17 @@ public:
     std::function<void(QMouseEvent*)> OnMouseMove;
     std::function<void(QMouseEvent*)> OnMouseUp;
 
+    bool ShowHint() const { return FShowHint; }
+    // Switching it off also hides a hint that is showing.
+    void SetShowHint(bool show);
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool FShowHint = true;
 };

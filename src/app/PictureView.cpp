@@ -309,6 +309,10 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
     StopPlayback();
     if (IsGdipType(path)) {
         const TGdipImage image = OpenSized(path);
+        // A half turn keeps the size, so nothing after this would lay the
+        // box out for this picture rather than the previous one.
+        if (W.FRotating)
+            LayoutPaintBox(W.FPicWidth, W.FPicHeight);
         bitmap.SetSize(W.FPicWidth, W.FPicHeight);
         FillWithBoxColour(bitmap);
         image.DrawImage(bitmap, 0, 0, W.FPicWidth, W.FPicHeight);
@@ -359,6 +363,8 @@ void TPictureView::LayoutPaintBox(int w, int h)
     const int clientH = box->viewport()->height();
     if (h > clientH || w > clientW) {
         if (!W.Commands->actFitView->isChecked()) {
+            // From the top-left corner, also when it is larger in one direction only.
+            box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             W.PaintBox1->resize(w, h);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -367,9 +373,11 @@ void TPictureView::LayoutPaintBox(int w, int h)
             return;
         }
         const double r = std::min(double(clientH) / h, double(clientW) / w);
-        w = static_cast<int>(std::nearbyint(w * r));
-        h = static_cast<int>(std::nearbyint(h * r));
+        // A very long, thin picture would round to nothing.
+        w = std::max(1, static_cast<int>(std::nearbyint(w * r)));
+        h = std::max(1, static_cast<int>(std::nearbyint(h * r)));
     }
+    box->setAlignment(Qt::AlignCenter);
     W.PaintBox1->resize(w, h);
 }
 
@@ -395,6 +403,12 @@ void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParam
     if (useWork) {
         W.FDispBitmap.SetSize(W.PaintBox1->width(), W.PaintBox1->height());
         ResampleBilinear(W.FDispBitmap, W.FWorkBitmap);
+    } else if (target.Width() != W.PaintBox1->width() || target.Height() != W.PaintBox1->height()) {
+        // A turned display bitmap no longer fits its fitted box: painted
+        // unscaled, only its top-left part would show.
+        const TBitmap turned = std::move(W.FDispBitmap);
+        W.FDispBitmap = TBitmap(W.PaintBox1->width(), W.PaintBox1->height());
+        ResampleBilinear(W.FDispBitmap, turned);
     }
     W.PaintBox1->update();
 }

@@ -32,7 +32,7 @@ void sortCaseInsensitive(QStringList& list)
 
 QStringList TSettings::DefaultImageExts()
 {
-    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif").split(QLatin1Char(','));
+    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl").split(QLatin1Char(','));
     sortCaseInsensitive(exts);
     return exts;
 }
@@ -69,6 +69,7 @@ void TSettings::LoadFrom(const TIniFile& ini)
     FitView = ini.ReadBool(kView, QStringLiteral("FitView"), FitView);
     MarkRotateInfo = ini.ReadBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ShowPicTip = ini.ReadBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    UseThumbnailCache = ini.ReadBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     // Reading stops at the first empty key; the rest keep what they had.
@@ -123,6 +124,7 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("FitView"), FitView);
     ini.WriteBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ini.WriteBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    ini.WriteBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     QStringList exts = ImageExts;

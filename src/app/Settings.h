@@ -37,6 +37,8 @@ struct TSettings {
     bool FitView = true;
     bool MarkRotateInfo = true;
     bool ShowPicTip = true;
+    // Thumbnails from and into the desktop's shared thumbnail cache.
+    bool UseThumbnailCache = true;
     QString LastSelectImage;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,12 +22,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/CommandGuard.h"
+#include "app/GifPlayer.h"
 #include "app/InitThread.h"
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
 #include "app/MessageBox.h"
 #include "app/MinimizeName.h"
 #include "app/PaintBox.h"
+#include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
@@ -118,8 +122,15 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     Commands = new TMainCommands(this);
     FPictureView = std::make_unique<TPictureView>(*this);
     FNavigator = std::make_unique<TPictureNavigator>(*this);
+    FGifPlayer = std::make_unique<TGifPlayer>(*this);
+    FPictureCommands = std::make_unique<TPictureCommands>(*this);
     tmGifShow = new QTimer(this);
     tmGifShow->setObjectName(QStringLiteral("tmGifShow"));
+    tmGifShow->setSingleShot(false);
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
+    ColorDialog1->installEventFilter(this);
     tmAutoBrowse = new QTimer(this);
     tmAutoBrowse->setObjectName(QStringLiteral("tmAutoBrowse"));
     tmAutoBrowse->setInterval(3000);
@@ -183,7 +194,7 @@ void TfMain::FormCreate()
     ThumbView->OnFindDir = [this](const QString& dir) { ThumbViewFindDir(dir); };
     ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
     ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
-        FPictureView->ThumbViewSelectItem(item, selected);
+        RunGuarded(this, [&] { FPictureView->ThumbViewSelectItem(item, selected); });
     };
     ThumbView->OnGetExifInfo = [this](bool hasExif, const QString& make, const QString& model, const QString& exposure,
                                       const QString& focal, const QString& date, int orientation) {
@@ -205,7 +216,6 @@ void TfMain::FormCreate()
     Splitter->setSizes({161, width() - 161 - FListWidth, FListWidth});
 
     FOrgCaption = windowTitle();
-    QApplication::setApplicationDisplayName(FOrgCaption);
 
     FRecentItems.InitRecentItems(Commands->miRecent);
     FImageExts = TSettings::DefaultImageExts();
@@ -231,37 +241,6 @@ void TfMain::FormCreate()
         VornDirFileTree1->OnChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
 }
 
-void TfMain::ConnectCommands()
-{
-    TMainCommands& c = *Commands;
-    connect(c.actSearchHiddenDir, &QAction::triggered, this, [this] { actSearchHiddenDirExecute(); });
-    connect(c.actShowRecentMenu, &QAction::triggered, this, [this] { actShowRecentMenuExecute(); });
-    connect(c.actStatusBar, &QAction::triggered, this, [this] { actStatusBarExecute(); });
-    connect(c.actQuickShow, &QAction::triggered, this, [this] { actQuickShowExecute(); });
-    connect(c.actDebugMode, &QAction::triggered, this, [this] { actDebugModeExecute(); });
-    connect(c.actShowPicTip, &QAction::triggered, this, [this] { actShowPicTipExecute(); });
-    connect(c.actAbout, &QAction::triggered, this, [this] { actAboutExecute(); });
-    connect(c.miExit, &QAction::triggered, this, &QWidget::close);
-    connect(c.actFitView, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
-    connect(c.actRevert, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
-    const auto rotation = [this](TEffectTransform transform, int delta) {
-        if (FDispBitmap.Empty())
-            return;
-        FPictureView->ApplyToPicture(transform, nullptr, false);
-        FPictureView->UpdateRotateMark(FCurFilePath, delta);
-    };
-    connect(c.actLevorotation90, &QAction::triggered, this, [=] { rotation(Levorotation90Transform, 270); });
-    connect(c.actDextrorotation90, &QAction::triggered, this, [=] { rotation(Dextrorotation90Transform, 90); });
-    connect(c.actRotate180, &QAction::triggered, this, [=] { rotation(Rotate180Transform, 180); });
-    connect(c.actLastPicture, &QAction::triggered, this, [this] { FNavigator->actLastPictureExecute(); });
-    connect(c.actNextPicture, &QAction::triggered, this, [this] { FNavigator->actNextPictureExecute(); });
-    connect(c.actAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actAutoBrowseExecute(); });
-    connect(c.actSetAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actSetAutoBrowseExecute(); });
-    connect(tmAutoBrowse, &QTimer::timeout, this, [this] { FNavigator->tmAutoBrowseTimer(); });
-    for (int i = 0; i < TRecentFolders::Count; ++i)
-        connect(c.miRecent[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { miRecentClick(i); });
-}
-
 void TfMain::LoadSettings()
 {
     const TIniFile ini(TSettings::FilePath(FSettingsFile));
@@ -276,10 +255,7 @@ void TfMain::LoadSettings()
     FInitPath = s.InitPath;
     FLastPicDir = s.LastPicDir;
 
-    QPalette treePalette = VornDirFileTree1->palette();
-    treePalette.setColor(QPalette::Base, ToQColor(s.TreeColor));
-    VornDirFileTree1->setPalette(treePalette);
-    VornDirFileTree1->setProperty("Color", s.TreeColor);
+    SetTreeColor(s.TreeColor);
     QList<int> sizes = Splitter->sizes();
     sizes[0] = s.TreeWidth;
     Splitter->setSizes(sizes);
@@ -297,6 +273,8 @@ void TfMain::LoadSettings()
     c.actFitView->setChecked(s.FitView);
     c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
     c.actShowPicTip->setChecked(s.ShowPicTip);
+    c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
+    ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     actShowPicTipExecute();
     FCurFileName = s.LastSelectImage;
 
@@ -349,6 +327,7 @@ void TfMain::SaveSettings()
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
+    s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
@@ -502,8 +481,10 @@ void TfMain::VornDirFileTree1Change()
 {
     if (FSelectingFolder || FDestroyed)
         return;
-    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
-                       Commands->actSearchSubDir->isChecked());
+    RunGuarded(this, [this] {
+        ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                           Commands->actSearchSubDir->isChecked());
+    });
 }
 
 void TfMain::ThumbViewFindDir(const QString& imageDir)
@@ -556,94 +537,7 @@ void TfMain::dropEvent(QDropEvent* event)
     if (names.isEmpty())
         return;
     event->acceptProposedAction();
-    DropFiles(names);
-}
-
-void TfMain::actSearchHiddenDirExecute()
-{
-    TVornDirFileOptions options = VornDirFileTree1->Options();
-    options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
-    VornDirFileTree1->SetOptions(options);
-}
-
-void TfMain::actShowRecentMenuExecute()
-{
-    FRecentItems.SetEnabled(Commands->actShowRecentMenu->isChecked());
-}
-
-void TfMain::actStatusBarExecute()
-{
-    StatusBar1->setVisible(Commands->actStatusBar->isChecked());
-}
-
-void TfMain::actQuickShowExecute()
-{
-    StatusBar1->setToolTip(Commands->actQuickShow->isChecked() ? TranslateText(QStringLiteral("Quick Mode")) : QString());
-}
-
-void TfMain::actDebugModeExecute()
-{
-    if (!Commands->actDebugMode->isChecked())
-        setWindowTitle(FOrgCaption);
-}
-
-void TfMain::actShowPicTipExecute()
-{
-    const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
-}
-
-void TfMain::actAboutExecute()
-{
-    TfrmAbout about(this);
-    ExecDialog(about);
-}
-
-void TfMain::miRecentClick(int index)
-{
-    const QString path = FRecentItems.PathOf(index);
-    if (!path.isEmpty())
-        OpenFolder(path);
-}
-
-void TfMain::StartGifAnimation(TGraphic&, const QString&)
-{
-    // The first frame is already on the picture's canvas; frames after it
-    // are drawn by tmGifShow while it runs.
-    StopGifAnimation();
-}
-
-void TfMain::StopGifAnimation()
-{
-    tmGifShow->stop();
-    Commands->pmiExtraProcess->menuAction()->setVisible(false);
-}
-
-void TfMain::ShowExtraProcessIfPlaying()
-{
-    if (tmGifShow->isActive())
-        Commands->pmiExtraProcess->menuAction()->setVisible(true);
-}
-
-TEffectParams TfMain::EffectParams() const
-{
-    TEffectParams params;
-    params.MergeColor = FMergeColor;
-    params.CoverColor = FCoverColor;
-    params.CoverPercent = FCoverPercent;
-    params.LightX = FLightX;
-    params.LightY = FLightY;
-    params.LightM = FLightM;
-    params.LightN = FLightN;
-    return params;
-}
-
-int TfMain::ExecDialog(QDialog& dialog)
-{
-    if (OnExecDialog)
-        return OnExecDialog(dialog);
-    return dialog.exec();
+    RunGuarded(this, [&] { DropFiles(names); });
 }
 
 void TfMain::PaintBox1Paint(QPainter& canvas)
@@ -684,6 +578,13 @@ void TfMain::FormDestroy()
         } catch (...) {
         }
     }
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ColorDialog1 && event->type() == QEvent::Show)
+        ColorDialog1->setWindowTitle(FColorDlgCaption);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfMain::event(QEvent* event)

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include "archive/Zippers.h"
 #include "browse/VornDirFileIcons.h"
 #include "support/VornTranslator.h"
 
@@ -168,13 +169,16 @@ void TVornDirFileTree::SetUnZipDir(const QString& value)
     if (dir == FUnZipDir)
         return;
     FUnZipDir = dir;
-    // Archive registry: SetUnZipFolder(FUnZipDir) when the registry exists.
+    if (FZippers)
+        FZippers->SetUnZipFolder(FUnZipDir);
 }
 
 void TVornDirFileTree::SetZipperPath(const QString& value)
 {
     FZipperPath = value;
-    // Archive registry: SetPluginFolder(FZipperPath) when the registry exists.
+    FArchiveIcons.clear();
+    if (FZippers)
+        FZippers->SetPluginFolder(FZipperPath);
 }
 
 bool TVornDirFileTree::MultiSelect() const
@@ -195,15 +199,8 @@ void TVornDirFileTree::SetZipperOrder(const QString& names)
     FZipperOrder = names.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString& name : FZipperOrder)
         name = name.trimmed();
-    // Archive registry: SortByOrder(FZipperOrder).
-}
-
-void TVornDirFileTree::NeedZippers()
-{
-    // The archive plug-in registry plugs in here: create it on first use
-    // (SetPluginFolder(ZipperPath), SetUnZipFolder(UnZipDir)), or reload the
-    // plug-ins while it holds none. Until it exists no file is an archive.
-    FZippersNeeded = true;
+    FZippers->SortByOrder(FZipperOrder);
+    FArchiveIcons.clear();
 }
 
 // ---- nodes ------------------------------------------------------------------
@@ -253,7 +250,12 @@ QIcon TVornDirFileTree::IconOf(int kind) const
 {
     if (kind >= 0 && kind < static_cast<int>(FKindIcons.size()))
         return FKindIcons[kind];
-    // Archive icons are added per registry entry; until then an archive looks like a file.
+    if (kind >= nkArchive) {
+        const QIcon icon = ArchiveIcon(kind - nkArchive);
+        if (!icon.isNull())
+            return icon;
+    }
+    // An archive without an icon of its own looks like a file.
     if (kind >= nkArchive && static_cast<int>(FKindIcons.size()) > nkFile)
         return FKindIcons[nkFile];
     return {};
@@ -674,7 +676,13 @@ TDirLevelFilter TVornDirFileTree::LevelFilter() const
     TDirLevelFilter filter;
     filter.Options = FOptions;
     filter.Masks = &FMasks;
-    // Archive registry: filter.FindArchiveType = its FindArchiveType, when it exists.
+    if (FZippers) {
+        const TZippers* zippers = FZippers.get();
+        filter.FindArchiveType = [zippers](const QString& name) {
+            int k = -1;
+            return zippers->FindArchiveType(name, k) ? k : -1;
+        };
+    }
     return filter;
 }
 
@@ -685,17 +693,6 @@ QTreeWidgetItem* TVornDirFileTree::ArchiveAncestor(const QTreeWidgetItem* node) 
             return p;
     }
     return nullptr;
-}
-
-void TVornDirFileTree::EnumArchive(QTreeWidgetItem* node, QTreeWidgetItem* archive, bool probe, const QString& path)
-{
-    // Archive members come from the plug-in registry's enumeration: its
-    // callback adds folders and files to the level (or, when probing, one
-    // placeholder). Without a registry an archive has no members.
-    Q_UNUSED(node);
-    Q_UNUSED(archive);
-    Q_UNUSED(probe);
-    Q_UNUSED(path);
 }
 
 bool TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
@@ -710,7 +707,7 @@ bool TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
     const QString path = GetNodePath(node);
     TDirLevel level;
     if (kind >= nkArchive || ArchiveAncestor(node)) {
-        EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), false, path);
+        level = EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), false, path);
     } else {
         const quint64 generation = FGeneration;
         ++FLoading;

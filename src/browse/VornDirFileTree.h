@@ -28,6 +28,7 @@
 
 class QMenu;
 class QTimer;
+class TZippers;
 
 class TVornDirFileTree : public QTreeWidget {
     Q_OBJECT
@@ -115,6 +116,8 @@ public:
     void ProbeNode(QTreeWidgetItem* node);
     void SetZipperOrder(const QString& names);
     void NeedZippers();
+    // The archive plug-in registry; null until first needed.
+    TZippers* Zippers() const { return FZippers.get(); }
 
     QTreeWidgetItem* RootNode() const { return FRoot; }
     QTreeWidgetItem* Selected() const;
@@ -154,7 +157,9 @@ private:
     QString DriveCaption(const QString& name, const QString& root) const;
     std::vector<TDriveInfo> DriveInfos(const std::vector<TVolume>& volumes, bool skipFloppies);
     QTreeWidgetItem* ArchiveAncestor(const QTreeWidgetItem* node) const;
-    void EnumArchive(QTreeWidgetItem* node, QTreeWidgetItem* archive, bool probe, const QString& path);
+    // The members of an archive level (when probing: a placeholder when there is one).
+    TDirLevel EnumArchive(QTreeWidgetItem* node, QTreeWidgetItem* archive, bool probe, const QString& path);
+    QIcon ArchiveIcon(int k) const;
     TDirLevelFilter LevelFilter() const;
     void ReportError(const QString& message);
     // A folder that did not answer in time: no children, the selection goes
@@ -192,7 +197,8 @@ private:
     QString FUnZipDir;
     QString FZipperPath;
     QStringList FZipperOrder;
-    bool FZippersNeeded = false;
+    std::unique_ptr<TZippers> FZippers;
+    mutable std::vector<QIcon> FArchiveIcons; // icon of registry entry k, made when first shown
     int FVolumeTimeout = 1000;
     TVolumeSource FVolumeSource;
     std::vector<int> FKinds;

@@ -91,11 +91,15 @@ void TVornDirFileTree::mousePressEvent(QMouseEvent* event)
         remembered = Selected();
         FDblClickSeen = false;
     }
-    // The right button leaves the selection with the current node; the
+    // The right button returns the selection to the current node; the
     // context menu decides what it acts on.
-    if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::RightButton) {
+        if (FCurrentNode && Selected() != FCurrentNode) {
+            SelectNode(FCurrentNode);
+            FCurrentNode->setSelected(true);
+        }
         event->accept();
-    else
+    } else
         QTreeWidget::mousePressEvent(event);
     if (remembered && selectedItems().size() < countBefore)
         remembered->setSelected(true);

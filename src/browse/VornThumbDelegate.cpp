@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -81,6 +82,18 @@ QRect TVornThumbDelegate::Narrowed(const QRect& r, int m)
     return QRect(r.left() + d, r.top(), r.width() - 2 * d, r.height());
 }
 
+QFont TVornThumbDelegate::InfoFont(const QFont& viewFont, const QString& text, int width)
+{
+    QFont font = viewFont;
+    int pixels = QFontInfo(font).pixelSize();
+    constexpr int smallest = 6;
+    while (pixels > smallest && QFontMetrics(font).horizontalAdvance(text) > width) {
+        --pixels;
+        font.setPixelSize(pixels);
+    }
+    return font;
+}
+
 QImage TVornThumbDelegate::MakeMesh(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -147,7 +160,9 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
         if (!info.ImageInfo.isEmpty()) {
             painter.setPen(ToQColor(clWindowText));
             const QRect text(QPoint(rl + 1, rt + h - 1), QPoint(rr - 2, rb - 2));
+            painter.setFont(InfoFont(FView->font(), info.ImageInfo, text.width()));
             painter.drawText(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, info.ImageInfo);
+            painter.setFont(FView->font());
         }
         covered = r.height() - captionHeight - 1;
     } else {

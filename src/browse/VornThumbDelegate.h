@@ -4,6 +4,7 @@
 // cached selection mesh. UI thread only.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QStyledItemDelegate>
@@ -23,6 +24,10 @@ public:
     // The icon and label rectangles within a cell.
     QRect IconRect(const QRect& cell) const;
     QRect LabelRect(const QRect& cell) const;
+
+    // The font of a size-and-depth line such as "4000X3000*16M": the view's
+    // font, made smaller until the text fits Width (down to 6 pixels).
+    static QFont InfoFont(const QFont& viewFont, const QString& text, int width);
 
     // The selection mesh as it is now (null before its first use).
     const QImage& Mesh() const { return FMesh; }

@@ -139,12 +139,16 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
         });
     };
 
-    const QString path = folder + fileName;
-    bool failed = !QFileInfo::exists(path);
+    QString path = folder + fileName;
+    // A member of an archive is made from its extracted file.
+    if (path.contains(QLatin1Char('|')) && FView->ResolveFile)
+        path = FView->ResolveFile(path);
+    bool failed = path.contains(QLatin1Char('|')) || !QFileInfo::exists(path);
     TThumbnailResult result;
     if (!failed) {
         try {
-            result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load());
+            result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), FUseCache.load() ? &FCache : nullptr);
+            failed = result.Failed;
         } catch (...) {
             failed = true;
         }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif";
+const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl";
 
 bool IsAsciiLetter(char c)
 {
@@ -200,7 +200,10 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FSearchHidden = searchHidden;
     FSearchSubDir = searchSubDir;
     MeasureCaptionHeight();
-    FImageDir = IncludeTrailingSlash(imageDir);
+    QString archiveFolder;
+    QStringList archiveFiles;
+    const bool archive = ListArchive && ListArchive(imageDir, archiveFolder, archiveFiles);
+    FImageDir = archive ? archiveFolder : IncludeTrailingSlash(imageDir);
 
     // No cell may queue work while the records are being replaced.
     FListing = true;
@@ -229,8 +232,16 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FModel->SetCount(0);
     FSuppressSelectEvents = false;
     FFileInfos.Clear();
-    FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
-    FSearchThread->WaitUntilIdle();
+    if (archive) {
+        // An archive level is listed by its plug-in, already complete.
+        FindDir(FImageDir);
+        for (const QString& file : std::as_const(archiveFiles))
+            FindFile(file);
+        FindDir(QString());
+    } else {
+        FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
+        FSearchThread->WaitUntilIdle();
+    }
     // Another listing asked for during the wait replaces this one.
     if (generation != FListGeneration)
         return;
@@ -582,8 +593,19 @@ QString TVornThumbView::InfoTip(int index)
     return tip;
 }
 
+void TVornThumbView::SetShowHint(bool show)
+{
+    FShowHint = show;
+    if (!show && QToolTip::isVisible())
+        QToolTip::hideText();
+}
+
 bool TVornThumbView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && !FShowHint) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());

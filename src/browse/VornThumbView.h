@@ -131,6 +131,10 @@ public:
     int FindItem(TItemFind find, const QString& findString, int startIndex, TSearchDirection direction, bool wrap);
     // The info tip of an item, with the owner's OnInfoTip applied.
     QString InfoTip(int index);
+    // Info tips show only while this is on (the default); switching it off
+    // also hides a tip that is showing.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool show);
 
     // The thumbnail of the item in Rect is made: repaint that rectangle
     // (without erasing). Sent by the thumbnail thread.
@@ -138,6 +142,15 @@ public:
     // Hands the item to the thumbnail thread (when it has no thumbnail).
     void QueueThumbnail(int index);
     TVornThumbThread* ThumbThread() const { return FThumbThread.get(); }
+
+    // Archive levels, listed instead of folders when the owner says so:
+    // ListArchive answers for ImageDir whether it is one, and then the folder
+    // text its members are named under (ending in "|" or "/") and the names
+    // of the members. ResolveFile turns such a folder text plus a name into a
+    // readable file; the thumbnail thread calls it, so it must be safe to
+    // call from there. Set before the first listing.
+    std::function<bool(const QString& imageDir, QString& folder, QStringList& files)> ListArchive;
+    std::function<QString(const QString& path)> ResolveFile;
 
     // Events of the owner.
     TFindDirEvent OnFindDir;
@@ -208,6 +221,8 @@ private:
     QString FUnitSeconds;
     QString FUnitMillimetres;
     QStringList FOrientationTexts;
+
+    bool FShowHint = true;
 
     // Find by typing.
     QString FTypedText;

@@ -9,6 +9,7 @@
 #include "effects/Bitmap.h"
 #include "effects/PixelLoops.h"
 #include "effects/PixelMath.h"
+#include "effects/ThreeByteShuffles.h"
 
 using PixelLoops::DestFits;
 using PixelLoops::RowBytes;
@@ -158,6 +159,51 @@ MIREL_WIDE_VECTOR_CLONES void SaturateRows(const TBitmap& source, TBitmap& dest,
     });
 }
 
+#if defined(__x86_64__)
+// The same sixteen pixels at a time in one pass: channels split by byte
+// shuffles, A(v) as the high half of (v << 8) * S, m = (R + G + B) div 3 as
+// the high half of the sum times 21846 (exact up to 765), and the clamp to
+// 0..255 done by the saturating pack of signed 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i SaturationAmount(__m256i v, __m256i factor)
+{
+    return _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), factor);
+}
+
+__attribute__((target("avx2"))) void SaturateRowAvx2(const std::uint8_t* p, std::uint8_t* q, int w, std::uint16_t s)
+{
+    using namespace ThreeByteShuffles;
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(s));
+    const __m256i third = _mm256_set1_epi16(21846);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        __m128i b8, g8, r8;
+        Split(p + 3 * static_cast<std::size_t>(x), b8, g8, r8);
+        const __m256i b = Widen(b8), g = Widen(g8), r = Widen(r8);
+        const __m256i m = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(b, g), r), third);
+        const __m256i grey = _mm256_sub_epi16(m, SaturationAmount(m, factor));
+        Join(q + 3 * static_cast<std::size_t>(x), Narrow(_mm256_add_epi16(grey, SaturationAmount(b, factor))),
+             Narrow(_mm256_add_epi16(grey, SaturationAmount(g, factor))),
+             Narrow(_mm256_add_epi16(grey, SaturationAmount(r, factor))));
+    }
+    const auto amount = [s](unsigned v) {
+        return static_cast<std::int16_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(v << 8)) * s) >> 16);
+    };
+    for (; x < w; ++x) {
+        const unsigned m = static_cast<std::uint16_t>(p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3u;
+        const std::int16_t grey = static_cast<std::int16_t>(static_cast<std::int16_t>(m) - amount(m));
+        for (int c = 0; c < 3; ++c) {
+            const std::int16_t v = static_cast<std::int16_t>(grey + amount(p[3 * x + c]));
+            q[3 * x + c] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+    }
+}
+
+void SaturateRowsAvx2(const TBitmap& source, TBitmap& dest, std::uint16_t s)
+{
+    ForEachPixelRow(source, dest, [s](const std::uint8_t* p, std::uint8_t* q, int w) { SaturateRowAvx2(p, q, w, s); });
+}
+#endif
+
 // The tables as written, for any S: the 32-bit product shifted as an unsigned
 // pattern and kept to 16 bits.
 void SaturateByTables(const TBitmap& source, TBitmap& dest, int s)
@@ -219,6 +265,48 @@ MIREL_VECTOR_CLONES void HueRows(const TBitmap& source, TBitmap& dest, const std
         }
     });
 }
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time: channels split by byte shuffles, the largest and
+// smallest channel by byte max and min, the table entries gathered eight at
+// a time and their three colour bytes packed back into the row. The last
+// twelve bytes are stored exactly, so that nothing beyond the sixteen pixels
+// is written before it is read.
+__attribute__((target("avx2"))) void HueRowAvx2(const std::uint8_t* p, std::uint8_t* q, int w,
+                                              const std::uint32_t* table)
+{
+    using namespace ThreeByteShuffles;
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const int* entries = reinterpret_cast<const int*>(table);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        __m128i b, g, r;
+        Split(p + 3 * static_cast<std::size_t>(x), b, g, r);
+        const __m128i hi = _mm_max_epu8(_mm_max_epu8(b, g), r);
+        const __m128i lo = _mm_min_epu8(_mm_min_epu8(b, g), r);
+        const __m256i first = _mm256_i32gather_epi32(entries, _mm256_cvtepu16_epi32(_mm_unpacklo_epi8(lo, hi)), 4);
+        const __m256i second = _mm256_i32gather_epi32(entries, _mm256_cvtepu16_epi32(_mm_unpackhi_epi8(lo, hi)), 4);
+        std::uint8_t* out = q + 3 * static_cast<std::size_t>(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(_mm256_castsi256_si128(first), pack));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12),
+                         _mm_shuffle_epi8(_mm256_extracti128_si256(first, 1), pack));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm_shuffle_epi8(_mm256_castsi256_si128(second), pack));
+        const __m128i last = _mm_shuffle_epi8(_mm256_extracti128_si256(second, 1), pack);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 36), last);
+        const std::uint32_t tail = static_cast<std::uint32_t>(_mm_extract_epi32(last, 2));
+        std::memcpy(out + 44, &tail, sizeof tail);
+    }
+    for (; x < w; ++x) {
+        const unsigned bx = p[3 * x], gx = p[3 * x + 1], rx = p[3 * x + 2];
+        const unsigned hi = rx > gx ? (rx > bx ? rx : bx) : (gx > bx ? gx : bx);
+        const unsigned lo = rx < gx ? (rx < bx ? rx : bx) : (gx < bx ? gx : bx);
+        const std::uint32_t entry = table[hi << 8 | lo];
+        q[3 * x] = static_cast<std::uint8_t>(entry);
+        q[3 * x + 1] = static_cast<std::uint8_t>(entry >> 8);
+        q[3 * x + 2] = static_cast<std::uint8_t>(entry >> 16);
+    }
+}
+#endif
 
 // ---- contrast -------------------------------------------------------------
 
@@ -282,6 +370,12 @@ void ChangeSaturation(const TBitmap& Source, TBitmap& Dest, int S)
     if (!DestFits(Source, Dest) || Source.Empty())
         return;
     if (S >= 0 && S <= 1023) {
+#if defined(__x86_64__)
+        if (PixelLoops::HandVectorised()) {
+            SaturateRowsAvx2(Source, Dest, static_cast<std::uint16_t>(S));
+            return;
+        }
+#endif
         std::vector<std::int16_t> greys(static_cast<std::size_t>(Source.Width()));
         SaturateRows(Source, Dest, static_cast<std::uint16_t>(S), greys.data());
     } else {
@@ -303,6 +397,15 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
     else
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
     const std::vector<std::uint32_t> table = HueTable(hue);
+#if defined(__x86_64__)
+    if (PixelLoops::HandVectorised()) {
+        const std::uint32_t* entries = table.data();
+        ForEachPixelRow(Source, Dest, [entries](const std::uint8_t* p, std::uint8_t* q, int w) {
+            HueRowAvx2(p, q, w, entries);
+        });
+        return;
+    }
+#endif
     HueRows(Source, Dest, table.data());
 }
 

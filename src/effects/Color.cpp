@@ -33,7 +33,8 @@ constexpr SystemColour kSystemColours[] = {
 
 TColor ColorToRGB(TColor color)
 {
-    if ((static_cast<std::uint32_t>(color) & 0xFF000000u) != 0xFF000000u)
+    // Every negative value is a system colour, its index in the low byte.
+    if (color >= 0)
         return color & 0x00FFFFFF;
     const int index = color & 0xFF;
     for (const SystemColour& entry : kSystemColours) {

@@ -1,5 +1,6 @@
 // TColor: a colour in the 0x00BBGGRR layout of stored settings, or a system
-// colour code (0xFF000000 | index) that resolves through the desktop palette.
+// colour code (any negative value, its index in the low byte, as
+// 0xFF000000 | index) that resolves through the desktop palette.
 #pragma once
 
 #include <cstdint>

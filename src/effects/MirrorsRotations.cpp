@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "effects/Adjustments.h"
 #include "effects/Bitmap.h"
 #include "effects/PixelLoops.h"
@@ -13,19 +17,81 @@ using PixelLoops::RowBytes;
 
 namespace {
 
-// Dest pixel j = Source pixel W - 1 - j; the two rows do not overlap. The
-// bytes are reversed first (the pixels then come out red, green, blue) and
-// the outer byte pair of each pixel swapped back; both loops vectorise.
-MIREL_VECTOR_CLONES void ReversePixels(const std::uint8_t* source, std::uint8_t* dest, int width)
+// Swaps pixel k of row A with pixel W - 1 - k of row B for every k; with A
+// and B the same row, this mirrors it. Pixels move as whole three-byte units.
+void SwapReversedScalar(std::uint8_t* a, std::uint8_t* b, int width, int from)
 {
-    const std::size_t n = 3 * static_cast<std::size_t>(width);
-    for (std::size_t i = 0; i < n; ++i)
-        dest[i] = source[n - 1 - i];
-    for (int j = 0; j < width; ++j) {
-        const std::uint8_t first = dest[3 * j];
-        dest[3 * j] = dest[3 * j + 2];
-        dest[3 * j + 2] = first;
+    const bool sameRow = a == b;
+    for (int k = from; sameRow ? k < width - 1 - k : k < width; ++k) {
+        std::uint8_t* p = a + 3 * static_cast<std::size_t>(k);
+        std::uint8_t* q = b + 3 * static_cast<std::size_t>(width - 1 - k);
+        for (int c = 0; c < 3; ++c)
+            std::swap(p[c], q[c]);
     }
+}
+
+#if defined(__x86_64__)
+// Five pixels at a time with byte shuffles: a 16-byte load of row A at pixel
+// k holds pixels k..k+4 and one byte beyond, and one of row B ending at pixel
+// W - 1 - k holds its five and one byte before. Each store puts the other
+// block's pixels, reversed, in its fifteen bytes and writes the extra byte
+// back as it was read, so no pixel outside the two blocks changes.
+__attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std::uint8_t* b, int width)
+{
+    // Byte i of a store into A comes from byte 1 + 3 (4 - i div 3) + i mod 3
+    // of the block of B; byte i of a store into B from byte
+    // 3 (4 - (i - 1) div 3) + (i - 1) mod 3 of the block of A; -1 is zero.
+    const __m128i fromB = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    const __m128i fromA = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+    const __m128i keepLastOfA = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const __m128i keepFirstOfB = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const bool sameRow = a == b;
+    // In one row the two blocks and their extra bytes must stay apart.
+    const auto fits = [sameRow, width](int k) { return sameRow ? 2 * k + 12 <= width : k + 6 <= width; };
+    const auto at = [a, b, width](int k, std::uint8_t*& pa, std::uint8_t*& pb) {
+        pa = a + 3 * static_cast<std::size_t>(k);
+        pb = b + 3 * static_cast<std::size_t>(width - 5 - k) - 1;
+    };
+    int k = 0;
+    if (fits(k)) {
+        // The next blocks are read before the present ones are written: a
+        // read that overlapped a write still in flight would wait for it.
+        std::uint8_t *pa, *pb;
+        at(k, pa, pb);
+        __m128i blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+        __m128i blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        for (;;) {
+            const __m128i newA = _mm_or_si128(_mm_shuffle_epi8(blockB, fromB), _mm_and_si128(blockA, keepLastOfA));
+            const __m128i newB = _mm_or_si128(_mm_shuffle_epi8(blockA, fromA), _mm_and_si128(blockB, keepFirstOfB));
+            const bool more = fits(k + 5);
+            std::uint8_t *nextA = nullptr, *nextB = nullptr;
+            if (more) {
+                at(k + 5, nextA, nextB);
+                blockA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextA));
+                blockB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextB));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pa), newA);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pb), newB);
+            k += 5;
+            if (!more)
+                break;
+            pa = nextA;
+            pb = nextB;
+        }
+    }
+    SwapReversedScalar(a, b, width, k);
+}
+#endif
+
+void SwapReversed(std::uint8_t* a, std::uint8_t* b, int width)
+{
+#if defined(__x86_64__)
+    if (PixelLoops::HandVectorised()) {
+        SwapReversedShuffled(a, b, width);
+        return;
+    }
+#endif
+    SwapReversedScalar(a, b, width, 0);
 }
 
 // Square tiles keep both the rows read and the rows written in the cache.
@@ -62,12 +128,8 @@ void HorzMirror(TBitmap& Bitmap)
 {
     if (Bitmap.Width() < 2)
         return;
-    const std::size_t n = RowBytes(Bitmap);
-    std::vector<std::uint8_t> row(n);
-    for (int y = 0; y < Bitmap.Height(); ++y) {
-        ReversePixels(Bitmap.Scanline(y), row.data(), Bitmap.Width());
-        std::memcpy(Bitmap.Scanline(y), row.data(), n);
-    }
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        SwapReversed(Bitmap.Scanline(y), Bitmap.Scanline(y), Bitmap.Width());
 }
 
 void VertMirror(TBitmap& Bitmap)
@@ -92,16 +154,10 @@ void Rotate180(TBitmap& Bitmap)
     const int h = Bitmap.Height();
     if (w == 0 || h == 0)
         return;
-    const std::size_t n = RowBytes(Bitmap);
-    std::vector<std::uint8_t> row(n);
-    for (int r = 0; r <= (h - 1) / 2; ++r) {
-        std::uint8_t* top = Bitmap.Scanline(r);
-        std::uint8_t* bottom = Bitmap.Scanline(h - 1 - r);
-        ReversePixels(top, row.data(), w);
-        if (top != bottom)
-            ReversePixels(bottom, top, w);
-        std::memcpy(bottom, row.data(), n);
-    }
+    // Row r and row H - 1 - r swap places, each mirrored; the middle row of
+    // an odd height is mirrored in place.
+    for (int r = 0; r <= (h - 1) / 2; ++r)
+        SwapReversed(Bitmap.Scanline(r), Bitmap.Scanline(h - 1 - r), w);
 }
 
 void Levorotation90(TBitmap& Bitmap)

@@ -1,6 +1,34 @@
 #include "effects/PixelLoops.h"
 
+#include <atomic>
+
 namespace PixelLoops {
+
+namespace {
+
+std::atomic<bool> handVectorised{true};
+
+bool processorHasAvx2()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+bool HandVectorised()
+{
+    static const bool avx2 = processorHasAvx2();
+    return avx2 && handVectorised.load(std::memory_order_relaxed);
+}
+
+void SetHandVectorised(bool on)
+{
+    handVectorised.store(on, std::memory_order_relaxed);
+}
 
 void ApplyByteTable(TBitmap& bitmap, const std::uint8_t* table)
 {

@@ -28,6 +28,12 @@
 
 namespace PixelLoops {
 
+// The loops written with vector instructions by hand are taken when the
+// processor has AVX2 and this switch is on (the default); benchmarks and
+// tests turn it off to time and check the loops they stand in for.
+bool HandVectorised();
+void SetHandVectorised(bool on);
+
 // Bytes of the pixels of one row (padding excluded).
 inline std::size_t RowBytes(const TBitmap& bitmap)
 {

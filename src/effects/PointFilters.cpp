@@ -3,6 +3,7 @@
 // give the same results as the extended-precision ones; the comments say why.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "effects/EffectFilters.h"
 #include "effects/PixelLoops.h"
 #include "effects/PixelMath.h"
+#include "effects/ThreeByteShuffles.h"
 
 using PixelLoops::RowBytes;
 
@@ -100,6 +102,61 @@ MIREL_WIDE_VECTOR_CLONES void GrayScaleRows(TBitmap& bitmap, std::uint16_t* sums
         }
     }
 }
+
+// One pixel as the passes above work it out.
+inline std::uint8_t GreyOf(const std::uint8_t* q, const std::uint8_t* drops)
+{
+    unsigned sum = 11u * q[0] + 59u * q[1] + 30u * q[2];
+    if (sum % 100u == 0)
+        sum -= (drops[static_cast<std::size_t>(q[2]) << 8 | q[1]] >> (q[0] / 100)) & 1u;
+    return static_cast<std::uint8_t>(sum / 100u);
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time in one pass: channels split by byte shuffles, the
+// sums in 16-bit lanes, the quotient by 100 as (sum * 5243) >> 19 (exact for
+// sums up to 43 000; they stay below 25 501), and the pixels on a multiple of
+// 100 lowered one by one from the table before the greys are written.
+__attribute__((target("avx2"))) void GrayScaleRowsAvx2(TBitmap& bitmap)
+{
+    using namespace ThreeByteShuffles;
+    const std::uint8_t* drops = GreyDropTable();
+    const int w = bitmap.Width();
+    const __m256i eleven = _mm256_set1_epi16(11), fiftyNine = _mm256_set1_epi16(59);
+    const __m256i thirty = _mm256_set1_epi16(30), hundred = _mm256_set1_epi16(100);
+    const __m256i reciprocal = _mm256_set1_epi16(5243);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::uint8_t* p = bitmap.Scanline(y);
+        int x = 0;
+        for (; x + 16 <= w; x += 16) {
+            std::uint8_t* q = p + 3 * static_cast<std::size_t>(x);
+            __m128i b, g, r;
+            Split(q, b, g, r);
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(Widen(b), eleven), _mm256_mullo_epi16(Widen(g), fiftyNine)),
+                _mm256_mullo_epi16(Widen(r), thirty));
+            const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 3);
+            __m128i grey = Narrow(quotient);
+            const unsigned onHundred = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_mullo_epi16(quotient, hundred), sum)));
+            if (onHundred) {
+                alignas(16) std::uint8_t greys[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(greys), grey);
+                for (unsigned m = onHundred & 0x55555555u; m; m &= m - 1) {
+                    const int i = __builtin_ctz(m) / 2;
+                    greys[i] = GreyOf(q + 3 * i, drops);
+                }
+                grey = _mm_load_si128(reinterpret_cast<const __m128i*>(greys));
+            }
+            JoinGrey(q, grey);
+        }
+        for (; x < w; ++x) {
+            std::uint8_t* q = p + 3 * static_cast<std::size_t>(x);
+            q[0] = q[1] = q[2] = GreyOf(q, drops);
+        }
+    }
+}
+#endif
 
 // ---- per-byte filters -----------------------------------------------------
 
@@ -245,12 +302,84 @@ std::int64_t FloorSqrt(std::int64_t n)
     return root;
 }
 
+// Adds a signed offset to every channel byte, stopping at 0 and 255.
+MIREL_VECTOR_CLONES void AddClamped(std::uint8_t* p, const std::int16_t* offsets, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = p[i] + offsets[i];
+        p[i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+#if defined(__x86_64__)
+// Marks an amount too near a half to be rounded from its double value.
+constexpr std::int32_t kExactAmount = INT32_MIN;
+
+// The whole number nearest to the amount of each pixel at dx = From..To on a
+// row dy away from the centre (Dy2 = dy * dy), worked out in double
+// precision, four at a time. Away from halves, Round(channel + amount) is
+// channel + that number for every channel byte; where the amount lies within
+// Margin of a half, the double value cannot tell which way the extended one
+// rounds, and the entry is kExactAmount. Clamped to +-512, which any channel
+// saturates at alike.
+__attribute__((target("avx2"))) void LampOffsetsAvx2(std::int64_t from, std::int64_t to, std::int64_t dy2, double n,
+                                                   double y, double m, double margin, std::int32_t* offsets)
+{
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d nv = _mm256_set1_pd(n), yv = _mm256_set1_pd(y), mv = _mm256_set1_pd(m);
+    const __m256d marginv = _mm256_set1_pd(margin), dy2v = _mm256_set1_pd(static_cast<double>(dy2));
+    const __m256d lowest = _mm256_set1_pd(-512.0), highest = _mm256_set1_pd(512.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const auto amountOf = [&](std::int64_t dx) {
+        return (1.0 - (std::sqrt(static_cast<double>(dx * dx + dy2)) + n) / y) * m;
+    };
+    std::int64_t dx = from;
+    // Squares stay below 2^32, exact in double.
+    __m256d dxv = _mm256_setr_pd(static_cast<double>(from), static_cast<double>(from + 1),
+                                 static_cast<double>(from + 2), static_cast<double>(from + 3));
+    for (; dx + 3 <= to; dx += 4) {
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dxv, dxv), dy2v);
+        const __m256d amount =
+            _mm256_mul_pd(_mm256_sub_pd(one, _mm256_div_pd(_mm256_add_pd(_mm256_sqrt_pd(d2), nv), yv)), mv);
+        const __m256d whole = _mm256_floor_pd(amount);
+        const __m256d fraction = _mm256_sub_pd(amount, whole);
+        const __m256d fromHalf = _mm256_andnot_pd(signBit, _mm256_sub_pd(fraction, half));
+        // Not above the margin, or not a number: unsure.
+        const int unsure = _mm256_movemask_pd(_mm256_cmp_pd(fromHalf, marginv, _CMP_NGT_UQ));
+        const __m256d rounded = _mm256_add_pd(whole, _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GT_OQ), one));
+        const __m128i k = _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(rounded, lowest), highest));
+        std::int32_t* out = offsets + (dx - from);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), k);
+        for (int b = 0; b < 4; ++b)
+            if (unsure & (1 << b))
+                out[b] = kExactAmount;
+        dxv = _mm256_add_pd(dxv, _mm256_set1_pd(4.0));
+    }
+    for (; dx <= to; ++dx) {
+        const double amount = amountOf(dx);
+        const double whole = std::floor(amount);
+        const double fraction = amount - whole;
+        std::int32_t& out = offsets[dx - from];
+        if (!(std::fabs(fraction - 0.5) > margin))
+            out = kExactAmount;
+        else
+            out = static_cast<std::int32_t>(std::clamp(whole + (fraction > 0.5 ? 1.0 : 0.0), -512.0, 512.0));
+    }
+}
+#endif
+
 } // namespace
 
 void GrayScale(TBitmap& Bitmap)
 {
     if (Bitmap.Empty())
         return;
+#if defined(__x86_64__)
+    if (PixelLoops::HandVectorised()) {
+        GrayScaleRowsAvx2(Bitmap);
+        return;
+    }
+#endif
     const std::size_t w = static_cast<std::size_t>(Bitmap.Width());
     std::vector<std::uint16_t> sums(w);
     std::vector<std::uint8_t> onHundred((w + 7) & ~std::size_t(7), 0);
@@ -328,6 +457,53 @@ void Lamplight(TBitmap& Bitmap, int X, int Y, int M, int N)
     constexpr std::int64_t kNoWrap = 46340;
     const std::int64_t maxDx = std::max(std::llabs(X), std::llabs(static_cast<std::int64_t>(X) - (w - 1)));
     const std::int64_t maxDy = std::max(std::llabs(Y), std::llabs(static_cast<std::int64_t>(Y) - (h - 1)));
+#if defined(__x86_64__)
+    if (PixelLoops::HandVectorised() && maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap) {
+        // Far more than the rounding of the double and extended forms of
+        // the amount together (a few units in the last place of numbers up
+        // to (46341 + |N|) / Y times M).
+        const double margin = 0x1p-40 * (1 + std::fabs(static_cast<double>(M))) *
+                              (1 + (46341 + std::fabs(static_cast<double>(N))) / Y);
+        std::vector<std::int32_t> offsets;
+        std::vector<std::int16_t> rowOffsets;
+        std::vector<std::int64_t> exactColumns;
+        for (std::int64_t dy = 0; dy < Y; ++dy) {
+            const std::int64_t rows[2] = {Y - dy, Y + dy};
+            const int rowCount = dy == 0 ? 1 : 2;
+            const std::int64_t dxMax = FloorSqrt(radiusSquared - dy * dy - 1);
+            const std::int64_t c0 = std::max<std::int64_t>(0, X - dxMax);
+            const std::int64_t c1 = std::min<std::int64_t>(w - 1, X + dxMax);
+            if (c0 > c1)
+                continue;
+            const std::int64_t dxFrom = X >= c0 && X <= c1 ? 0 : std::min(std::llabs(c0 - X), std::llabs(c1 - X));
+            const std::int64_t dxTo = std::max(std::llabs(c0 - X), std::llabs(c1 - X));
+            offsets.resize(static_cast<std::size_t>(dxTo - dxFrom + 1));
+            LampOffsetsAvx2(dxFrom, dxTo, dy * dy, static_cast<double>(N), static_cast<double>(Y),
+                            static_cast<double>(M), margin, offsets.data());
+            const std::size_t span = static_cast<std::size_t>(c1 - c0 + 1);
+            rowOffsets.resize(3 * span);
+            exactColumns.clear();
+            for (std::size_t j = 0; j < span; ++j) {
+                const std::int64_t col = c0 + static_cast<std::int64_t>(j);
+                std::int32_t k = offsets[static_cast<std::size_t>(std::llabs(col - X) - dxFrom)];
+                if (k == kExactAmount) {
+                    exactColumns.push_back(col);
+                    k = 0;
+                }
+                rowOffsets[3 * j] = rowOffsets[3 * j + 1] = rowOffsets[3 * j + 2] = static_cast<std::int16_t>(k);
+            }
+            for (int r = 0; r < rowCount; ++r) {
+                if (rows[r] < 0 || rows[r] >= h)
+                    continue;
+                std::uint8_t* line = Bitmap.Scanline(static_cast<int>(rows[r]));
+                AddClamped(line + 3 * c0, rowOffsets.data(), 3 * span);
+                for (const std::int64_t col : exactColumns)
+                    LightPixel(line + 3 * col, amountAt(static_cast<std::int32_t>((col - X) * (col - X) + dy * dy)));
+            }
+        }
+        return;
+    }
+#endif
     if (maxDx <= kNoWrap && maxDy <= kNoWrap && Y <= kNoWrap) {
         for (std::int64_t dy = 0; dy < Y; ++dy) {
             const std::int64_t rows[2] = {Y - dy, Y + dy};

@@ -33,7 +33,8 @@ class TBitmap;
 class TGdipImage {
 public:
     // What the bytes were decoded as; Memory for images made in memory.
-    enum TSourceFormat { FormatNone, FormatJpeg, FormatPng, FormatGif, FormatBmp, FormatIco, FormatTiff, FormatWebp, FormatMemory };
+    enum TSourceFormat { FormatNone, FormatJpeg, FormatPng, FormatGif, FormatBmp, FormatIco, FormatTiff, FormatWebp, FormatMemory,
+                         FormatHeif, FormatJxl, FormatWmf, FormatEmf };
 
     TGdipImage();
     ~TGdipImage();
@@ -85,6 +86,9 @@ public:
     // has one, else the picture (DCT-scaled decode for JPEG) resampled to that
     // size. An invalid image when this one is invalid or a size is not > 0.
     TGdipImage GetThumbnailImage(int width, int height) const;
+    // The embedded EXIF thumbnail alone, drawn at width x height; an invalid
+    // image when there is none that serves (not a JPEG, or it does not decode).
+    TGdipImage EmbeddedThumbnailImage(int width, int height) const;
 
     // Turns the active frame in place (TRotateFlipType 0..7).
     TGdipStatus RotateFlip(int type);

@@ -14,6 +14,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageEncoding.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LibraryFormats.h"
 #include "imaging/ResampleBilinear.h"
 
 namespace {
@@ -135,6 +136,14 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
             return true;
         }
     }
+    if (IsLibraryFormat(d.Format)) {
+        const QImage forBox = LibraryFormatForBox(d, width, height);
+        if (!forBox.isNull()) {
+            scaled = TBitmap::FromQImage(forBox);
+            rgb = &scaled;
+            return true;
+        }
+    }
     if (!d.EnsurePixels())
         return false;
     if (!d.Rgb.Empty())
@@ -221,9 +230,8 @@ TGdipStatus TGdipImage::DrawImage(TBitmap& dest, int x, int y, int width, int he
                 scaledSource = std::move(dest);
                 const bool decoded = DecodeJpeg(bytesOf(d->Bytes), static_cast<std::size_t>(d->Bytes.size()), denom,
                                                 scaledSource, std::max(width, height) <= 512);
+                // A failed decode left the caller's pixels as they were.
                 dest = std::move(scaledSource);
-                if (!decoded)
-                    dest = TBitmap(width, height);
                 return decoded ? Ok : GenericError;
             }
         }
@@ -343,7 +351,7 @@ QImage TGdipImage::ToQImage() const
     }
 }
 
-TGdipImage TGdipImage::GetThumbnailImage(int width, int height) const
+TGdipImage TGdipImage::EmbeddedThumbnailImage(int width, int height) const
 {
     if (!IsValid() || !withinBound(width, height))
         return TGdipImage();
@@ -360,6 +368,19 @@ TGdipImage TGdipImage::GetThumbnailImage(int width, int height) const
                     return FromBitmap(sized);
             }
         }
+    } catch (const std::bad_alloc&) {
+    }
+    return TGdipImage();
+}
+
+TGdipImage TGdipImage::GetThumbnailImage(int width, int height) const
+{
+    if (!IsValid() || !withinBound(width, height))
+        return TGdipImage();
+    TGdipImage embedded = EmbeddedThumbnailImage(width, height);
+    if (embedded.IsValid())
+        return embedded;
+    try {
         TBitmap scaledSource;
         const TBitmap* rgb;
         const QImage* argb;

@@ -147,32 +147,32 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast)
 {
-    if (!data || size < 4) {
-        out = TBitmap();
+    if (!data || size < 4)
         return false;
-    }
     std::vector<std::uint8_t> cmykRow;
+    // A bitmap of another size is decoded into a new one, so that a failed
+    // decode leaves the caller's as it was.
+    TBitmap fresh;
     TDecompressor d;
+    TBitmap* volatile target = &out;
     if (setjmp(d.Errors.Jump)) {
         // A file cut short or damaged past its first rows still shows what
         // was decoded; an error before any row is a failed decode.
-        if (d.Info.output_scanline > 0 && !out.Empty())
-            return true;
-        out = TBitmap();
-        return false;
+        if (d.Info.output_scanline == 0 || target->Empty())
+            return false;
+        if (target != &out)
+            out = std::move(fresh);
+        return true;
     }
     createDecompressor(d, data, size);
-    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
-        out = TBitmap();
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
         return false;
-    }
     const bool cmyk = d.Info.num_components == 4;
     if (cmyk) {
         d.Info.out_color_space = JCS_CMYK;
     } else if (d.Info.num_components == 1 || d.Info.num_components == 3) {
         d.Info.out_color_space = JCS_EXT_BGR;
     } else {
-        out = TBitmap();
         return false;
     }
     d.Info.scale_num = 1;
@@ -183,16 +183,17 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     }
     jpeg_calc_output_dimensions(&d.Info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(d.Info.output_width) * d.Info.output_height;
-    if (pixels == 0 || pixels > MaxDecodePixels) {
-        out = TBitmap();
+    if (pixels == 0 || pixels > MaxDecodePixels)
         return false;
-    }
     jpeg_start_decompress(&d.Info);
     const int width = static_cast<int>(d.Info.output_width);
     const int height = static_cast<int>(d.Info.output_height);
     // A bitmap of the right size is decoded into as it is (no new buffer).
-    if (out.Width() != width || out.Height() != height)
-        out = TBitmap(width, height);
+    if (out.Width() != width || out.Height() != height) {
+        fresh = TBitmap(width, height);
+        target = &fresh;
+    }
+    TBitmap& image = *target;
     if (cmyk) {
         cmykRow.resize(static_cast<std::size_t>(width) * 4);
         // Adobe writes CMYK inverted (0 is full ink); others store it plainly.
@@ -201,7 +202,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             const int y = static_cast<int>(d.Info.output_scanline);
             JSAMPROW row = cmykRow.data();
             jpeg_read_scanlines(&d.Info, &row, 1);
-            std::uint8_t* dst = out.Scanline(y);
+            std::uint8_t* dst = image.Scanline(y);
             for (int x = 0; x < width; ++x) {
                 int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yy = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
                 if (!inverted) {
@@ -221,11 +222,13 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             const int y = static_cast<int>(d.Info.output_scanline);
             int n = 0;
             for (; n < 16 && y + n < height; ++n)
-                rows[n] = out.Scanline(y + n);
+                rows[n] = image.Scanline(y + n);
             jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n));
         }
     }
     jpeg_finish_decompress(&d.Info);
+    if (target != &out)
+        out = std::move(fresh);
     return true;
 }
 

@@ -43,7 +43,7 @@ int JpegScaledDimension(int fullSize, int denom);
 // chroma upsampling quality for speed (thumbnails). Refuses outputs of more
 // than MaxDecodePixels. A file cut short decodes as far as its data goes.
 // When out already has the output size its buffer is written in place.
-// False, with out emptied, when nothing could be decoded.
+// False, with out left as it was, when nothing could be decoded.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false);
 
 // Encodes a 24-bit bitmap as a baseline JPEG of the given quality. Empty on

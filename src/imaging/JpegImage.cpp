@@ -93,8 +93,10 @@ const TBitmap& TJpegImage::Bitmap() const
         } catch (const std::bad_alloc&) {
             decoded = false;
         }
-        if (!decoded)
+        if (!decoded) {
+            FBitmap = TBitmap();
             throw EPictureError(QStringLiteral("JPEG error #53"));
+        }
         FDecoded = true;
     }
     return FBitmap;

@@ -5,7 +5,8 @@
 //
 // Thread use: thread-safe, meant for worker threads; no shared state, no
 // QPixmap, no widgets. Never throws for a bad file: an unreadable picture
-// gives Decoded false, a null thumbnail and ImageInfo "0X0*??".
+// gives Decoded false, a null thumbnail and ImageInfo "0X0*??"; one whose
+// header reads but whose pixels do not decode gives Failed.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,14 @@
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipTypes.h"
 
+class TThumbnailCache;
+
 struct TThumbnailResult {
     // False when the file is missing or could not be decoded.
     bool Decoded = false;
+    // The file opened as a picture, but making its thumbnail failed (its
+    // pixels do not decode): the list keeps its placeholder for it.
+    bool Failed = false;
     int Width = 0;
     int Height = 0;
     TGdipPixelFormat PixelFormat = PixelFormatUndefined;
@@ -34,6 +40,11 @@ struct TThumbnailResult {
 
 // Makes the thumbnail of the file at path for a box of boxWidth x boxHeight.
 TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight);
+// The same, with the desktop's shared thumbnail cache when cache is given:
+// for a picture without an embedded EXIF thumbnail a valid cached thumbnail
+// stands in for decoding it; after decoding, the cache's normal thumbnail is
+// written (or its fail entry when decoding failed).
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache);
 
 // The thumbnail size of a width x height picture in the box, before the EXIF
 // turn: the box turned for orientations 5..8; kept when strictly inside it;

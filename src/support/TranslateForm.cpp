@@ -117,6 +117,38 @@ void translateComponent(TVornTranslator& tr, QObject* object)
     }
 }
 
+bool isFrame(const QObject* object)
+{
+    return object->property("Frame").toBool();
+}
+
+// Components are the objects a form names itself; the parts a widget makes
+// for its own use are unnamed or named "qt_...".
+bool isComponent(const QObject* object)
+{
+    const QString name = object->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
+void translateOwned(TVornTranslator& tr, QObject* owner, bool inFrame)
+{
+    for (QObject* child : owner->children()) {
+        if (isFrame(child)) {
+            // A frame's own components are translated, the frame itself
+            // not, and a frame inside a frame not at all.
+            if (!inFrame)
+                translateOwned(tr, child, true);
+            continue;
+        }
+        // The menu-bar entries of submenus are actions owned by their menus;
+        // translating the menu covers them.
+        auto* action = qobject_cast<QAction*>(child);
+        if (isComponent(child) && !(action && action->menu()))
+            translateComponent(tr, child);
+        translateOwned(tr, child, inFrame);
+    }
+}
+
 } // namespace
 
 void TranslateForm(QWidget* form)
@@ -127,12 +159,5 @@ void TranslateForm(QWidget* form)
     applyFont(*tr, form);
     const QString className = QString::fromLatin1(form->metaObject()->className());
     form->setWindowTitle(tr->Lookup(className.mid(1), form->windowTitle()));
-    // The menu-bar entries of submenus are actions owned by their menus;
-    // translating the menu covers them.
-    const QList<QObject*> components = form->findChildren<QObject*>();
-    for (QObject* component : components) {
-        if (auto* action = qobject_cast<QAction*>(component); action && action->menu())
-            continue;
-        translateComponent(*tr, component);
-    }
+    translateOwned(*tr, form, false);
 }

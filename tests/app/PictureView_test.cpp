@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -272,6 +275,155 @@ TEST_F(PictureViewTest, BrokenPicturesShowAnErrorInBothModes)
             else
                 EXPECT_FALSE(w->FDispBitmap.Empty()) << name << ": a partly readable picture is shown";
         }
+}
+
+// Halves of two colours, side by side or one above the other.
+QImage halves(int w, int h, bool sideBySide, QColor first, QColor second)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(first);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (sideBySide ? x >= w / 2 : y >= h / 2)
+                image.setPixelColor(x, y, second);
+    return image;
+}
+
+bool near(Rgb pixel, QColor colour)
+{
+    return std::abs(pixel.r - colour.red()) < 40 && std::abs(pixel.g - colour.green()) < 40 &&
+           std::abs(pixel.b - colour.blue()) < 40;
+}
+
+TEST_F(PictureViewTest, PaintBoxPlacesPicturesLargerInOneDirectionAndThinOnes)
+{
+    const QSize client = w->ScrollBox1->viewport()->size();
+    const int wide = 2 * client.width(), tall = 2 * client.height();
+    ASSERT_TRUE(halves(wide, 40, true, Qt::red, Qt::blue).save(dir.filePath(QStringLiteral("wide.png"))));
+    ASSERT_TRUE(halves(40, tall, true, Qt::red, Qt::blue).save(dir.filePath(QStringLiteral("tall.png"))));
+    ASSERT_TRUE(halves(40000, 50, true, Qt::red, Qt::blue).save(dir.filePath(QStringLiteral("panorama.png"))));
+    const struct {
+        const char* name;
+        bool fit;
+        QPoint pos;
+        QSize size;
+    } cases[] = {
+        {"wide.png", false, {0, 0}, {wide, 40}},         // from the top-left corner, not centred
+        {"tall.png", false, {0, 0}, {40, tall}},         //
+        {"panorama.png", true, {-1, -1}, {-1, 1}},       // at least one pixel high
+    };
+    for (bool quick : {true, false}) {
+        setQuick(quick);
+        for (const auto& c : cases) {
+            w->Commands->actFitView->setChecked(c.fit);
+            select(dir.path(), QString::fromLatin1(c.name));
+            QCoreApplication::processEvents();
+            if (c.pos.x() >= 0) {
+                EXPECT_EQ(w->PaintBox1->pos(), c.pos) << c.name << " quick " << quick;
+            }
+            if (c.size.width() >= 0) {
+                EXPECT_EQ(w->PaintBox1->width(), c.size.width()) << c.name << " quick " << quick;
+            }
+            EXPECT_EQ(w->PaintBox1->height(), c.size.height()) << c.name << " quick " << quick;
+            EXPECT_FALSE(w->FDispBitmap.Empty()) << c.name << " quick " << quick;
+        }
+    }
+}
+
+TEST_F(PictureViewTest, TurnedPictureIsFittedToItsBox)
+{
+    w->resize(1500, 520);
+    QCoreApplication::processEvents();
+    const QSize client = w->ScrollBox1->viewport()->size();
+    ASSERT_GT(client.width() - 20, client.height() + 20) << "a landscape picture area";
+    const QSize large(2 * client.width(), client.height());
+    const QSize own(client.width() - 20, client.height() / 2);
+    ASSERT_TRUE(halves(large.width(), large.height(), true, Qt::red, Qt::blue).save(dir.filePath("large.png")));
+    ASSERT_TRUE(halves(own.width(), own.height(), true, Qt::red, Qt::blue).save(dir.filePath("own.bmp")));
+    // Each case starts from the picture as stored.
+    w->Commands->actMarkRotateInfo->setChecked(false);
+    const struct {
+        const char* name;
+        bool quick;
+    } cases[] = {
+        {"large.png", true}, // quick mode, fitted
+        {"own.bmp", true},   // shown at its own size
+        {"own.bmp", false},  //
+    };
+    for (const auto& c : cases) {
+        setQuick(c.quick);
+        select(dir.path(), QString::fromLatin1(c.name));
+        ASSERT_FALSE(w->FDispBitmap.Empty());
+        w->Commands->actDextrorotation90->trigger();
+        const TBitmap& shown = w->FDispBitmap;
+        ASSERT_EQ(QSize(shown.Width(), shown.Height()), w->PaintBox1->size()) << c.name << " quick " << c.quick;
+        EXPECT_LE(shown.Height(), client.height()) << c.name;
+        // Turned right: the left (red) half on top, the right (blue) below.
+        EXPECT_TRUE(near(PixelAt(shown, shown.Height() / 4, shown.Width() / 2), Qt::red)) << c.name;
+        EXPECT_TRUE(near(PixelAt(shown, 3 * shown.Height() / 4, shown.Width() / 2), Qt::blue)) << c.name;
+    }
+}
+
+TEST_F(PictureViewTest, HalfTurnMarkerLaysOutForTheLoadedPicture)
+{
+    const QSize client = w->ScrollBox1->viewport()->size();
+    ASSERT_TRUE(halves(3 * client.width(), client.height(), true, Qt::red, Qt::blue).save(dir.filePath("first.png")));
+    const QSize tall(client.width() / 4, 2 * client.height());
+    ASSERT_TRUE(halves(tall.width(), tall.height(), false, Qt::green, Qt::yellow).save(dir.filePath("turned.png")));
+    QFile marker(dir.filePath(QStringLiteral("turned.png~180")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    setQuick(false);
+    w->Commands->actMarkRotateInfo->setChecked(true);
+    select(dir.path(), QStringLiteral("first.png"));
+    select(dir.path(), QStringLiteral("turned.png"));
+    ASSERT_EQ(w->FRotation, 180);
+    const double r = std::min(double(client.height()) / tall.height(), double(client.width()) / tall.width());
+    const QSize expected(int(std::nearbyint(tall.width() * r)), int(std::nearbyint(tall.height() * r)));
+    EXPECT_EQ(w->PaintBox1->size(), expected);
+    const TBitmap& shown = w->FDispBitmap;
+    ASSERT_EQ(QSize(shown.Width(), shown.Height()), expected);
+    // Upside down: the lower (yellow) half on top.
+    EXPECT_TRUE(near(PixelAt(shown, shown.Height() / 4, shown.Width() / 2), Qt::yellow));
+    EXPECT_TRUE(near(PixelAt(shown, 3 * shown.Height() / 4, shown.Width() / 2), Qt::green));
+}
+
+TEST_F(PictureViewTest, ShowPictureDetailSwitchesTheTipsOfBothViews)
+{
+    w->PaintBox1->setToolTip(QStringLiteral("Shoot:2008:05:30 15:56"));
+    const auto hover = [&] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), w->PaintBox1->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(w->PaintBox1, &help);
+    };
+    ASSERT_TRUE(w->Commands->actShowPicTip->isChecked());
+    hover();
+    ASSERT_TRUE(QToolTip::isVisible());
+
+    w->Commands->actShowPicTip->trigger();
+    EXPECT_FALSE(w->ThumbView->ShowHint());
+    EXPECT_FALSE(w->PaintBox1->ShowHint());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) << "the tip showing goes";
+    w->PaintBox1->setToolTip(QStringLiteral("Shoot:2008:05:30 15:56"));
+    hover();
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    w->Commands->actShowPicTip->trigger();
+    EXPECT_TRUE(w->ThumbView->ShowHint());
+    EXPECT_TRUE(w->PaintBox1->ShowHint());
+    hover();
+    EXPECT_TRUE(QToolTip::isVisible());
+    QToolTip::hideText();
+}
+
+TEST_F(PictureViewTest, TitlesAreTheTextsThemselves)
+{
+    // A display name of the application would be appended to every title
+    // ("Error - Mirel") by the window system's platform layer.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    w->Commands->actDebugMode->setChecked(true);
+    select(kOrientation, QStringLiteral("Landscape_1.jpg"));
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Debug Mode - Draw Time: ")));
+    EXPECT_TRUE(w->windowTitle().endsWith(QLatin1Char('s')));
 }
 
 TEST(PictureViewTexts, FileSizes)

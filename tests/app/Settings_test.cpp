@@ -166,7 +166,17 @@ TEST(SettingsTest, ImageExtsAreWrittenInAlphabeticalOrder)
     }
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
-              QStringLiteral("bmp,emf,exif,gif,ico,jfif,jpe,jpeg,jpg,png,tif,tiff,wmf"));
+              QStringLiteral("avif,bmp,emf,exif,gif,heic,heif,ico,jfif,jpe,jpeg,jpg,jxl,png,tif,tiff,wmf"));
+}
+
+TEST(SettingsTest, AStoredExtensionListIsKeptAsTheUserHasIt)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Config]\nImageExts=png,jpg\n");
+    TIniFile ini(path);
+    TSettings s;
+    s.LoadFrom(ini);
+    EXPECT_EQ(s.ImageExts, QStringList({QStringLiteral("jpg"), QStringLiteral("png")}));
 }
 
 TEST(SettingsTest, MaximisedExitKeepsThePositionKeys)

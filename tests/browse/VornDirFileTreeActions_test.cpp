@@ -141,6 +141,26 @@ TEST_F(TreeActions, RightButtonKeepsSelectionContextMenuSelectsNodeUnderMouse)
     EXPECT_EQ(Tree->CurrentNode(), other);
 }
 
+TEST_F(TreeActions, RightButtonReturnsTheSelectionToTheCurrentNode)
+{
+    Tree->SelectPath(Dir(QStringLiteral("top")));
+    QTreeWidgetItem* top = Tree->Selected();
+    ASSERT_EQ(Tree->CurrentNode(), top);
+    QTreeWidgetItem* leaf = top->child(0);
+    QTreeWidgetItem* other = top->child(1);
+    // The selection moved away without the current node following.
+    Tree->selectionModel()->select(Tree->indexFromItem(leaf), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(Tree->Selected(), leaf);
+    ASSERT_EQ(Tree->CurrentNode(), top);
+
+    QTest::mousePress(Tree->viewport(), Qt::RightButton, {}, Center(other));
+    QTest::mouseRelease(Tree->viewport(), Qt::RightButton, {}, Center(other));
+    EXPECT_EQ(Tree->Selected(), top);
+    EXPECT_TRUE(top->isSelected());
+    EXPECT_FALSE(leaf->isSelected());
+    EXPECT_EQ(Tree->CurrentNode(), top);
+}
+
 TEST_F(TreeActions, BoldFontOfDirChangesHowFoldersAreDrawn)
 {
     Tree->SelectPath(Dir(QStringLiteral("top")));

@@ -217,6 +217,36 @@ TEST_F(ThumbThreadTest, BrokenFilesKeepTheirFrameAndVanishedOnesThePlaceholder)
     EXPECT_EQ(QColor(shot.pixel(goneRect.center())), QColor(1, 2, 3)) << "the placeholder stays";
 }
 
+TEST_F(ThumbThreadTest, PixelsThatDoNotDecodeKeepThePlaceholder)
+{
+    // The header reads, but the first Huffman table holds two one-bit codes.
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(qRgb(200, 60, 30));
+    QByteArray bytes = detail::JpegBytes(image);
+    const qsizetype dht = bytes.indexOf(QByteArray("\xFF\xC4", 2));
+    ASSERT_GT(dht, 0);
+    auto* counts = reinterpret_cast<unsigned char*>(bytes.data() + dht + 5);
+    for (int length = 1; length < 16 && counts[0] < 2; ++length) {
+        while (counts[length] > 0 && counts[0] < 2) {
+            --counts[length];
+            ++counts[0];
+        }
+    }
+    ASSERT_TRUE(WriteText(Path("damaged.jpg"), bytes));
+    QPixmap placeholder(67, 80);
+    placeholder.fill(QColor(1, 2, 3));
+    View->SetLargeImages(QSize(67, 80), placeholder);
+    ListAndMake();
+
+    const TVornFileInfo& damaged = Info("damaged.jpg");
+    EXPECT_TRUE(damaged.ThumbFailed);
+    EXPECT_FALSE(damaged.Thumbnail.has_value());
+    QImage shot(View->viewport()->size(), QImage::Format_RGB32);
+    View->viewport()->render(&shot);
+    const QRect r = View->ItemIconRect(View->FileInfos().IndexOf("damaged.jpg"));
+    EXPECT_EQ(QColor(shot.pixel(r.center())), QColor(1, 2, 3)) << "the placeholder stays";
+}
+
 TEST_F(ThumbThreadTest, QueueRefusesDuplicates)
 {
     for (int i = 0; i < 4; ++i)

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,7 +118,8 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_EQ(View->ImageExts(), QStringList({"bmp", "Jpg", "PNG"}));
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
-    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 13);
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
+    EXPECT_TRUE(TVornThumbView::DefaultImageExts().endsWith(QStringList({"heic", "heif", "avif", "jxl"})));
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
@@ -655,3 +658,44 @@ TEST_F(ThumbViewTest, HoveringAnItemShowsItsTip)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("a.jpg\nMaker:Canon"));
     QToolTip::hideText();
 }
+
+TEST_F(ThumbViewTest, TipsShowOnlyWhileShowHintIsOn)
+{
+    Make({"a.jpg"});
+    View->ListDir(Dir.path(), false, false);
+    TVornFileInfo& info = *View->FileInfos()[0];
+    info.Thumbnail = QImage(4, 3, QImage::Format_RGB32);
+    info.HasExifInfo = true;
+    info.EquipMake = "Canon";
+    const QPoint at = View->ItemIconRect(0).center();
+    const auto hover = [&] {
+        QHelpEvent help(QEvent::ToolTip, at, View->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(View->viewport(), &help);
+    };
+    EXPECT_TRUE(View->ShowHint());
+    hover();
+    ASSERT_TRUE(QToolTip::isVisible());
+
+    View->SetShowHint(false);
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, 3000)) << "the tip showing goes";
+    hover();
+    EXPECT_FALSE(QToolTip::isVisible()) << "and no new one comes";
+
+    View->SetShowHint(true);
+    hover();
+    EXPECT_TRUE(QToolTip::isVisible());
+    QToolTip::hideText();
+}
+
+TEST(ThumbDelegate, SizeAndDepthLinesFitTheCell)
+{
+    // The widest texts of the line in a cell of the default 80 by 67 box.
+    const int room = 80 - 3;
+    for (const char* text : {"4000X3000*16M", "12000X9000*64B", "40X30*16M"}) {
+        const QFont font = TVornThumbDelegate::InfoFont(QApplication::font(), QString::fromLatin1(text), room);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromLatin1(text)), room) << text;
+    }
+    const QFont plain = TVornThumbDelegate::InfoFont(QApplication::font(), QStringLiteral("40X30*16M"), 400);
+    EXPECT_EQ(QFontInfo(plain).pixelSize(), QFontInfo(QApplication::font()).pixelSize()) << "a short text keeps the font";
+}
+

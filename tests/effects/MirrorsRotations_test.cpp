@@ -11,8 +11,11 @@ struct TSize {
     int w, h;
 };
 
-// Includes sizes around the 32-pixel tiles of the turns.
-const TSize kSizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 3}, {3, 3}, {5, 4}, {31, 33}, {32, 32}, {33, 65}, {70, 9}};
+// Includes sizes around the 32-pixel tiles of the turns and around the
+// five-pixel blocks of the mirrors (rows of 11 to 13 pixels are where a row's
+// two ends first take whole blocks).
+const TSize kSizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 3},  {3, 3},  {5, 4},   {6, 2},   {10, 3},  {11, 2},
+                        {12, 3}, {13, 1}, {16, 2}, {17, 3}, {23, 2}, {31, 33}, {32, 32}, {33, 65}, {70, 9}};
 
 std::string Name(const TSize& s)
 {

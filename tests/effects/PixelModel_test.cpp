@@ -143,6 +143,23 @@ TEST(ColorModel, ComponentsAndSystemColours)
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
 }
 
+TEST(ColorModel, EveryNegativeValueIsASystemColour)
+{
+    const QColor face = QGuiApplication::palette().color(QPalette::Active, QPalette::Button);
+    const struct {
+        std::uint32_t code;
+        TColor expected;
+    } cases[] = {
+        {0xFF00000Fu, FromQColor(face)}, // the usual form of clBtnFace
+        {0x8000000Fu, FromQColor(face)}, // the same index with another top byte
+        {0x80FFFF0Fu, FromQColor(face)}, //
+        {0x7F00000Fu, 0x00000F},         // positive: a plain colour
+        {0x0112233u, 0x112233},          //
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorToRGB(static_cast<TColor>(c.code)), c.expected) << std::hex << c.code;
+}
+
 TEST(RandomGenerator, DrawsStayInRangeAndRepeatForASeed)
 {
     TRandom::SetSeed(12345);

@@ -308,6 +308,15 @@ TEST(Lamplight, MatchesTheFormulaAsWritten)
         {40, 30, 20, 35, 100, 1},
         {40, 30, 52, 20, 100, 1},
         {40, 30, 45, 33, 255, 0},
+        // M / Y = 1/2: whole distances give amounts of exactly x.5, which
+        // round by each channel's parity
+        {120, 90, 60, 40, 20, 0},
+        {200, 150, 100, 70, 35, 3},
+        // a wide, flat disc; amounts far beyond a byte either way
+        {300, 40, 150, 20, 200, 6},
+        {40, 30, 20, 10, 100000, 1},
+        {40, 30, 20, 10, -100000, 1},
+        {40, 30, 20, 10, 7, 2000000000},
         // offsets beyond 46340 wrap their squares around 2^32: from X = 65536
         // column 0 counts as distance 0 across; Y = 50000 squares to a
         // negative sum that lights nothing

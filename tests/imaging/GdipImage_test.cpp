@@ -291,6 +291,33 @@ TEST(GdipImage, OversizedPngIsAFailedDecode)
     EXPECT_EQ(image.Width(), 0);
 }
 
+QByteArray jpegBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+TEST(GdipImage, DamagedJpegLeavesTheCanvasAsItWas)
+{
+    const QByteArray damaged = WithBrokenHuffmanTable(jpegBytes(solid(800, 600, QImage::Format_RGB32, Qt::red)));
+    // Both the straight DCT-scaled decode into the canvas (1/8) and the
+    // decode through a scaled copy (1/2, then resampled).
+    const struct { int w, h; } canvases[] = {{100, 75}, {300, 220}};
+    for (const auto& c : canvases) {
+        const TGdipImage image = TGdipImage::FromBytes(damaged);
+        ASSERT_TRUE(image.IsValid()) << "the header still reads";
+        TBitmap canvas = SolidBitmap(c.w, c.h, {1, 2, 3});
+        EXPECT_NE(image.DrawImage(canvas, 0, 0, c.w, c.h), Ok) << c.w;
+        EXPECT_EQ(canvas.Width(), c.w);
+        EXPECT_EQ(canvas.Height(), c.h);
+        EXPECT_EQ(PixelAt(canvas, 0, 0), (Rgb{1, 2, 3})) << c.w;
+        EXPECT_EQ(PixelAt(canvas, c.h - 1, c.w - 1), (Rgb{1, 2, 3})) << c.w;
+    }
+}
+
 TEST(GdipImage, DrawImageScalesIntoTheRectangleAndClips)
 {
     const TGdipImage red = TGdipImage::FromBitmap(SolidBitmap(4, 4, {255, 0, 0}));

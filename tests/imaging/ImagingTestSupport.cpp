@@ -64,3 +64,22 @@ double MeanDifference(const TBitmap& a, const TBitmap& b)
             sum += std::abs(a.Scanline(y)[x] - b.Scanline(y)[x]);
     return sum / (3.0 * a.Width() * a.Height());
 }
+
+QByteArray WithBrokenHuffmanTable(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    const qsizetype dht = bytes.indexOf(QByteArray("\xFF\xC4", 2));
+    if (dht < 0 || dht + 5 + 16 > bytes.size())
+        return bytes;
+    // The sixteen code counts follow the length and the class/id byte. Two
+    // one-bit codes leave none free; the total stays the same, so the table
+    // still reads.
+    auto* counts = reinterpret_cast<unsigned char*>(bytes.data() + dht + 5);
+    for (int length = 1; length < 16 && counts[0] < 2; ++length) {
+        while (counts[length] > 0 && counts[0] < 2) {
+            --counts[length];
+            ++counts[0];
+        }
+    }
+    return bytes;
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -13,11 +14,11 @@
 #include "effects/Bitmap.h"
 
 // A picture of tests/imaging/fuzz-corpus. Found from the test data folder,
-// whose path is absolute: a compiler cache may make __FILE__ relative to the
-// build folder, which is not where the tests run.
+// which the build names with its full path (a compiler cache may give
+// __FILE__ as a path relative to the build folder).
 inline QString SeedPath(const QString& name)
 {
-    return QStringLiteral(MIREL_TESTDATA_DIR "/../imaging/fuzz-corpus/") + name;
+    return QDir::cleanPath(QStringLiteral(MIREL_TESTDATA_DIR "/../imaging/fuzz-corpus")) + QLatin1Char('/') + name;
 }
 
 inline QByteArray ReadAll(const QString& path)
@@ -43,3 +44,7 @@ QByteArray WithJpegSize(const QByteArray& jpeg, int width, int height);
 // Mean absolute difference per channel between two bitmaps of equal size
 // (255 when the sizes differ).
 double MeanDifference(const TBitmap& a, const TBitmap& b);
+
+// A JPEG's bytes whose first Huffman table holds two one-bit codes: the
+// header reads, but decoding fails before the first row.
+QByteArray WithBrokenHuffmanTable(const QByteArray& jpeg);

@@ -90,10 +90,62 @@ TEST(MakeThumbnail, MissingAndUnreadableFilesFail)
     for (const QString& path : {dir.filePath(QStringLiteral("missing.jpg")), junk}) {
         const TThumbnailResult r = MakeThumbnail(path, 80, 67);
         EXPECT_FALSE(r.Decoded);
+        EXPECT_FALSE(r.Failed) << "the list shows the empty frame";
         EXPECT_TRUE(r.Thumbnail.isNull());
         EXPECT_EQ(r.ImageInfo, QStringLiteral("0X0*??"));
         EXPECT_FALSE(r.Exif.HasExifInfo);
     }
+}
+
+TEST(MakeThumbnail, PicturesWhoseEmbeddedThumbnailDoesNotServeKeepTheirShape)
+{
+    // Canon_40D.jpg is 100 x 68 with a 4:3 JPEG thumbnail at offset 1120 of
+    // its EXIF data (1132 in the file).
+    const QByteArray camera = ReadAll(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    const qsizetype embedded = camera.indexOf(QByteArray("\xFF\xD8\xFF", 3), 2);
+    ASSERT_GT(embedded, 0);
+    QByteArray notJpeg = camera;
+    notJpeg[embedded + 1] = '\0';
+    QByteArray undecodable = camera;
+    for (qsizetype i = embedded + 2; i < embedded + 400; ++i)
+        undecodable[i] = '\x55';
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const QByteArray* bytes;
+        QSize expected;
+    } cases[] = {
+        {"served.jpg", &camera, QSize(80, 60)},      // the 4:3 embedded thumbnail
+        {"notjpeg.jpg", &notJpeg, QSize(80, 54)},    // the picture in its own shape
+        {"broken.jpg", &undecodable, QSize(80, 54)}, //
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteAll(path, *c.bytes));
+        const TThumbnailResult r = MakeThumbnail(path, 80, 67);
+        ASSERT_TRUE(r.Decoded) << c.name;
+        EXPECT_TRUE(r.Exif.HasThumbData) << c.name;
+        EXPECT_EQ(r.Thumbnail.size(), c.expected) << c.name;
+    }
+}
+
+TEST(MakeThumbnail, PixelsThatDoNotDecodeFailTheThumbnail)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.jpg"));
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(picture.save(plain, "JPEG", 90));
+    ASSERT_TRUE(WriteAll(path, WithBrokenHuffmanTable(ReadAll(plain))));
+    const TThumbnailResult r = MakeThumbnail(path, 80, 67);
+    EXPECT_FALSE(r.Decoded);
+    EXPECT_TRUE(r.Failed) << "the list keeps its placeholder";
+    EXPECT_TRUE(r.Thumbnail.isNull());
+    EXPECT_EQ(r.ImageInfo, QStringLiteral("800X600*16M"));
+    const TThumbnailResult good = MakeThumbnail(plain, 80, 67);
+    EXPECT_TRUE(good.Decoded);
+    EXPECT_FALSE(good.Failed);
 }
 
 TEST(MakeThumbnail, ExifIsReadForJpegNamesOnly)

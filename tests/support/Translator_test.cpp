@@ -135,6 +135,40 @@ TEST_F(TranslatorInstalled, TranslatesADialogAndLeavesTaggedLabelsAlone)
     EXPECT_TRUE(dialog.separator->text().isEmpty());
 }
 
+TEST_F(TranslatorInstalled, OnlyTheFormsOwnComponentsAndAFramesOneLevelDeep)
+{
+    for (const char* key : {"lbOwn", "lbInFrame", "lbInInnerFrame", "frmPreview", "qt_inner", "OK", "Cancel"})
+        table->Add(QString::fromLatin1(key), QStringLiteral("translated"));
+    QDialog form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* own = new QLabel(QStringLiteral("own"), &form);
+    own->setObjectName(QStringLiteral("lbOwn"));
+    auto* frame = new QGroupBox(QStringLiteral("frame"), &form);
+    frame->setObjectName(QStringLiteral("frmPreview"));
+    frame->setProperty("Frame", true);
+    auto* inFrame = new QLabel(QStringLiteral("in frame"), frame);
+    inFrame->setObjectName(QStringLiteral("lbInFrame"));
+    auto* inner = new QWidget(frame);
+    inner->setObjectName(QStringLiteral("frmInner"));
+    inner->setProperty("Frame", true);
+    auto* inInner = new QLabel(QStringLiteral("in inner frame"), inner);
+    inInner->setObjectName(QStringLiteral("lbInInnerFrame"));
+    // Parts a widget makes for itself: unnamed, or named by the library.
+    auto* unnamed = new QPushButton(QStringLiteral("OK"), &form);
+    auto* internal = new QLabel(QStringLiteral("internal"), &form);
+    internal->setObjectName(QStringLiteral("qt_inner"));
+    for (QWidget* w : std::initializer_list<QWidget*>{own, frame, unnamed, internal})
+        layout->addWidget(w);
+
+    TranslateForm(&form);
+    EXPECT_EQ(own->text(), QStringLiteral("translated"));
+    EXPECT_EQ(inFrame->text(), QStringLiteral("translated"));
+    EXPECT_EQ(frame->title(), QStringLiteral("frame")) << "the frame itself gets nothing";
+    EXPECT_EQ(inInner->text(), QStringLiteral("in inner frame")) << "one level deep";
+    EXPECT_EQ(unnamed->text(), QStringLiteral("OK"));
+    EXPECT_EQ(internal->text(), QStringLiteral("internal"));
+}
+
 TEST_F(TranslatorInstalled, FontChangesOnlyWithAFontName)
 {
     Translator()->FontSize = 31;
