@@ -119,7 +119,8 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
     EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
-    EXPECT_TRUE(TVornThumbView::DefaultImageExts().endsWith(QStringList({"heic", "heif", "avif", "jxl"})));
+    const QStringList defaults = TVornThumbView::DefaultImageExts();
+    EXPECT_EQ(defaults.mid(defaults.size() - 4), QStringList({"heic", "heif", "avif", "jxl"}));
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
