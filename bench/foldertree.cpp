@@ -156,9 +156,11 @@ void BM_TreeProbingTimerGap(benchmark::State& state)
         opening.start();
         since.start();
         timer.start();
-        // The level itself is read and made into nodes before the first tick;
-        // the gap that counts is the one while the probes answer.
+        // The level itself is read, made into nodes and laid out before the
+        // first tick (open_ms); the gap that counts is the one while the
+        // probes answer.
         tree->LoadChildren(node);
+        QCoreApplication::processEvents();
         openMs = opening.nsecsElapsed() / 1e6;
         since.restart();
         gap = 0;

@@ -351,7 +351,11 @@ void TVornDirFileTree::KeepPainting(bool now)
 void TVornDirFileTree::showEvent(QShowEvent* event)
 {
     QTreeWidget::showEvent(event);
-    Loaded();
+    // Built once the window is shown, not inside showing it: reading the
+    // volumes may let events run, and the window is still walking its
+    // children then.
+    if (!FBuilt)
+        QMetaObject::invokeMethod(this, [this] { Loaded(); }, Qt::QueuedConnection);
 }
 
 void TVornDirFileTree::Loaded()
