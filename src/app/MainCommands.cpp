@@ -103,6 +103,11 @@ TMainCommands::TMainCommands(QMainWindow* window)
     addActions(miView, {actQuickShow, actDebugMode, actFitView, actMarkRotateInfo});
     addSeparator(miView);
     addActions(miView, {actShowPicTip});
+    // Archives listed as folders: off by default, so that archives stay files.
+    actShowArchives = CreateAction(window, {"actShowArchives", "View", "Show &Archives as Folders",
+        "Show archives as folders in the folder tree", {}, true, false});
+    addSeparator(miView);
+    addActions(miView, {actShowArchives});
 
     miHelp = addMenu(window, "miHelp", "&Help");
     addActions(miHelp, {actAbout});

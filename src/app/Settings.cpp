@@ -69,6 +69,7 @@ void TSettings::LoadFrom(const TIniFile& ini)
     FitView = ini.ReadBool(kView, QStringLiteral("FitView"), FitView);
     MarkRotateInfo = ini.ReadBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ShowPicTip = ini.ReadBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    ShowArchives = ini.ReadBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     // Reading stops at the first empty key; the rest keep what they had.
@@ -123,6 +124,7 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("FitView"), FitView);
     ini.WriteBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ini.WriteBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    ini.WriteBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     QStringList exts = ImageExts;

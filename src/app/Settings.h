@@ -37,6 +37,7 @@ struct TSettings {
     bool FitView = true;
     bool MarkRotateInfo = true;
     bool ShowPicTip = true;
+    bool ShowArchives = false;
     QString LastSelectImage;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;

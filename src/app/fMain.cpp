@@ -33,6 +33,9 @@
 #include "app/Settings.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
+#include "archive/ArchiveLevelPath.h"
+#include "archive/Zippers.h"
+#include "browse/FileNamePart.h"
 #include "browse/VornDirFileTexts.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbThread.h"
@@ -181,6 +184,13 @@ void TfMain::FormCreate()
     ThumbView->SetThumbColor(clBtnFace);
     ThumbView->SetLargeImages(QSize(kImageListWidth, kImageListHeight), makeDefaultThumbnail());
     ThumbView->OnFindDir = [this](const QString& dir) { ThumbViewFindDir(dir); };
+    ThumbView->ListArchive = [this](const QString& dir, QString& folder, QStringList& files) {
+        return ListArchiveLevel(dir, folder, files);
+    };
+    // The registry takes its own lock: the thumbnail thread may resolve through it.
+    ThumbView->ResolveFile = [tree = VornDirFileTree1](const QString& path) {
+        return tree->Zippers() ? tree->Zippers()->ResolvePath(path) : path;
+    };
     ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
     ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
         FPictureView->ThumbViewSelectItem(item, selected);
@@ -240,6 +250,7 @@ void TfMain::ConnectCommands()
     connect(c.actQuickShow, &QAction::triggered, this, [this] { actQuickShowExecute(); });
     connect(c.actDebugMode, &QAction::triggered, this, [this] { actDebugModeExecute(); });
     connect(c.actShowPicTip, &QAction::triggered, this, [this] { actShowPicTipExecute(); });
+    connect(c.actShowArchives, &QAction::triggered, this, [this] { actShowArchivesExecute(); });
     connect(c.actAbout, &QAction::triggered, this, [this] { actAboutExecute(); });
     connect(c.miExit, &QAction::triggered, this, &QWidget::close);
     connect(c.actFitView, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
@@ -298,6 +309,10 @@ void TfMain::LoadSettings()
     c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
     c.actShowPicTip->setChecked(s.ShowPicTip);
     actShowPicTipExecute();
+    c.actShowArchives->setChecked(s.ShowArchives);
+    TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
+    treeOptions.setFlag(vdfFindZip, s.ShowArchives);
+    VornDirFileTree1->SetOptions(treeOptions);
     FCurFileName = s.LastSelectImage;
 
     for (int n = 0; n < TRecentFolders::Count; ++n) {
@@ -348,6 +363,7 @@ void TfMain::SaveSettings()
     s.QuickShow = c.actQuickShow->isChecked();
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
+    s.ShowArchives = c.actShowArchives->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
     const int selected = ThumbView->ItemIndex();
     if (selected >= 0)
@@ -497,7 +513,8 @@ void TfMain::ThumbViewFindDir(const QString& imageDir)
 void TfMain::ThumbViewFindDirComplete(const QString& imageDir, int fileCount)
 {
     StatusBar1->SetPanelText(2, QStringLiteral("%1 %2").arg(fileCount).arg(TranslateText(QStringLiteral("Pieces"))));
-    if (fileCount > 0)
+    // A level inside an archive is no folder to come back to.
+    if (fileCount > 0 && !ThumbView->ImageDir().contains(QLatin1Char('|')))
         AddRecentFolder(imageDir);
 }
 
@@ -544,6 +561,63 @@ void TfMain::actSearchHiddenDirExecute()
     TVornDirFileOptions options = VornDirFileTree1->Options();
     options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
     VornDirFileTree1->SetOptions(options);
+}
+
+void TfMain::actShowArchivesExecute()
+{
+    const bool show = Commands->actShowArchives->isChecked();
+    TVornDirFileOptions options = VornDirFileTree1->Options();
+    options.setFlag(vdfFindZip, show);
+    VornDirFileTree1->SetOptions(options);
+    // The selected level is read again under the new option; without it a
+    // level inside an archive gives way to the folder holding the archive.
+    QString path = VornDirFileTree1->GetSelectedPath();
+    if (!show && !path.isEmpty()) {
+        const int bar = path.indexOf(QLatin1Char('|'));
+        const QString file = bar < 0 ? path : path.left(bar);
+        if (!QFileInfo(file).isDir())
+            path = withSlash(QFileInfo(file).absolutePath());
+    }
+    if (path.isEmpty())
+        return;
+    const auto onChange = VornDirFileTree1->OnChange;
+    VornDirFileTree1->OnChange = nullptr;
+    VornDirFileTree1->SelectPath(path);
+    VornDirFileTree1->OnChange = onChange;
+    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                       Commands->actSearchSubDir->isChecked());
+}
+
+bool TfMain::ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files)
+{
+    TZippers* zippers = VornDirFileTree1->Zippers();
+    if (!Commands->actShowArchives->isChecked() || !zippers || imageDir.isEmpty())
+        return false;
+    // The level's folder text: an archive's members follow a "|", a folder's a "/".
+    const TArchiveLevelPath level = SplitArchiveLevelPath(imageDir);
+    int k = -1;
+    if (!level.InnerFolder.isEmpty() || imageDir.endsWith(QLatin1Char('/'))) {
+        if (!imageDir.contains(QLatin1Char('|')))
+            return false;
+        if (!zippers->FindArchiveType(level.Archive, k))
+            return false;
+        folder = imageDir;
+    } else {
+        if (!zippers->FindArchiveType(imageDir, k) || (!imageDir.contains(QLatin1Char('|')) && !QFileInfo(imageDir).isFile()))
+            return false;
+        folder = imageDir + QLatin1Char('|');
+    }
+    files.clear();
+    const QString archive = zippers->ResolvePath(level.Archive);
+    if (archive.contains(QLatin1Char('|')))
+        return true; // a nested archive that cannot be reached: an empty level
+    zippers->EnumZipFiles(k, archive, level.InnerFolder, false, [&](const QString& name, bool isFolder) {
+        if (isFolder || !ThumbView->IsImageFile(name))
+            return false;
+        files << FileNamePart(name);
+        return true;
+    });
+    return true;
 }
 
 void TfMain::actShowRecentMenuExecute()

@@ -144,6 +144,9 @@ private:
     void actQuickShowExecute();
     void actDebugModeExecute();
     void actShowPicTipExecute();
+    void actShowArchivesExecute();
+    // Lists archive levels in the thumbnail view while archives show as folders.
+    bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();
     void miRecentClick(int index);
 
