@@ -2,10 +2,18 @@
 // `find DIR -maxdepth 1 -type d | sort -f` on the same folder in the same run.
 // BM_ReadDirLevel is the tree's reading and sorting of the level; the tree
 // benchmarks add making the nodes (FillChildren) and probing every sub-folder
-// for an expand button (LoadChildren).
+// for an expand button (LoadChildren, until the last probe has answered).
+// BM_TreeProbingTimerGap reports how long the UI thread goes without running a
+// 1 ms timer while those probes answer (max_gap_ms), and BM_TreeCloseWithStuckWorker
+// how long destroying the tree takes while a worker hangs in a folder that
+// never answers, beside the wait for such a folder's level (the time limit).
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +21,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "browse/DirLevel.h"
+#include "browse/DirTreeReader.h"
 #include "browse/FileTypeMasks.h"
 #include "browse/VornDirFileTree.h"
 
@@ -103,6 +114,12 @@ void BM_TreeFillChildren(benchmark::State& state)
         state.SkipWithError("wrong count");
 }
 
+void WaitForProbes(const TVornDirFileTree& tree)
+{
+    while (tree.ProbesPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_TreeLoadChildrenProbing(benchmark::State& state)
 {
     QTreeWidgetItem* node = nullptr;
@@ -110,16 +127,102 @@ void BM_TreeLoadChildrenProbing(benchmark::State& state)
     tree->SetQuickSearch(false);
     for (auto _ : state) {
         tree->LoadChildren(node);
+        WaitForProbes(*tree);
         state.PauseTiming();
         qDeleteAll(node->takeChildren());
         state.ResumeTiming();
     }
 }
 
+void BM_TreeProbingTimerGap(benchmark::State& state)
+{
+    QTreeWidgetItem* node = nullptr;
+    auto tree = TreeOnFolder(node);
+    tree->SetQuickSearch(false);
+    tree->resize(300, 600);
+    tree->show();
+    double worstGap = 0;
+    double openMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer since;
+        qint64 gap = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            gap = std::max(gap, since.nsecsElapsed());
+            since.restart();
+        });
+        QElapsedTimer opening;
+        opening.start();
+        since.start();
+        timer.start();
+        // The level itself is read and made into nodes before the first tick;
+        // the gap that counts is the one while the probes answer.
+        tree->LoadChildren(node);
+        openMs = opening.nsecsElapsed() / 1e6;
+        since.restart();
+        gap = 0;
+        WaitForProbes(*tree);
+        timer.stop();
+        worstGap = std::max(worstGap, gap / 1e6);
+        state.PauseTiming();
+        qDeleteAll(node->takeChildren());
+        state.ResumeTiming();
+    }
+    state.counters["max_gap_ms"] = worstGap;
+    state.counters["open_ms"] = openMs;
+}
+
+// A reader that never answers for one folder until it is released.
+struct THang {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Released = false;
+    bool Entered = false;
+};
+
+void BM_TreeCloseWithStuckWorker(benchmark::State& state)
+{
+    auto hang = std::make_shared<THang>();
+    const QString dead = Folder() + QStringLiteral("/Folder 00000/");
+    double levelWaitMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTreeWidgetItem* node = nullptr;
+        auto tree = TreeOnFolder(node);
+        tree->SetFolderTimeout(1000);
+        tree->OnError = [](QObject*, QString&, bool& handled) { handled = true; };
+        tree->SetDirReader([hang, dead](const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit) {
+            if (folder == dead) {
+                std::unique_lock<std::mutex> lock(hang->Lock);
+                hang->Entered = true;
+                hang->Wake.wait(lock, [&] { return hang->Released; });
+            }
+            return ReadDirEntries(folder, wantReadOnly, visit);
+        });
+        QElapsedTimer level;
+        level.start();
+        tree->SelectPath(dead);
+        levelWaitMs = level.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
+        tree.reset();
+    }
+    state.counters["level_wait_ms"] = levelWaitMs;
+    {
+        std::lock_guard<std::mutex> guard(hang->Lock);
+        hang->Released = true;
+        hang->Wake.notify_all();
+    }
+    while (TDirTreeReader::PendingWorkers() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 BENCHMARK(BM_FindSortReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadDirLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeFillChildren)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TreeLoadChildrenProbing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeProbingTimerGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TreeCloseWithStuckWorker)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -1,11 +1,24 @@
 #include "app/ActionList.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QWidget>
 
-QAction* CreateAction(QObject* owner, const TActionSpec& spec)
+namespace {
+
+QString withShortcutText(const QString& caption, const QAction* action)
 {
-    auto* action = new QAction(QString::fromUtf8(spec.Caption), owner);
+    const QKeySequence shortcut = action->shortcut();
+    if (shortcut.isEmpty())
+        return caption;
+    return caption + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+QAction* CreateAction(QObject* list, QWidget* window, const TActionSpec& spec)
+{
+    auto* action = new QAction(QString::fromUtf8(spec.Caption), list);
     action->setObjectName(QString::fromLatin1(spec.Name));
     action->setProperty("category", QString::fromLatin1(spec.Category));
     const QString hint = QString::fromUtf8(spec.Hint);
@@ -15,8 +28,49 @@ QAction* CreateAction(QObject* owner, const TActionSpec& spec)
     action->setShortcutContext(Qt::WindowShortcut);
     action->setCheckable(spec.AutoCheck);
     action->setChecked(spec.Checked);
-    // Shortcuts work even for commands that no visible menu holds.
-    if (auto* widget = qobject_cast<QWidget*>(owner))
-        widget->addAction(action);
+    if (window)
+        window->addAction(action);
     return action;
+}
+
+QAction* CreateMenuItem(QMenu* menu, const char* name, QAction* action, const char* ownCaption, const char* ownHint)
+{
+    auto* item = new QAction(menu);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setMenuRole(QAction::NoRole);
+    const QString caption = ownCaption ? QString::fromUtf8(ownCaption) : QString();
+    const QString hint = ownHint ? QString::fromUtf8(ownHint) : QString();
+    const auto follow = [item, action, caption, hint] {
+        item->setText(withShortcutText(caption.isEmpty() ? action->text() : caption, action));
+        item->setStatusTip(hint.isEmpty() ? action->statusTip() : hint);
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible());
+        item->setCheckable(action->isCheckable());
+        item->setChecked(action->isChecked());
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, item, follow);
+    QObject::connect(item, &QAction::triggered, action, [item, action, follow] {
+        action->trigger();
+        // An auto-checking item toggled itself; the action's state is the one.
+        if (item->isCheckable())
+            follow();
+    });
+    menu->addAction(item);
+    return item;
+}
+
+QAction* CreateClickItem(QMenu* menu, const char* name, const char* caption, const char* hint)
+{
+    auto* item = new QAction(QString::fromUtf8(caption), menu);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setMenuRole(QAction::NoRole);
+    item->setStatusTip(QString::fromUtf8(hint));
+    menu->addAction(item);
+    return item;
+}
+
+QAction* CreateSeparator(QMenu* menu)
+{
+    return menu->addSeparator();
 }

@@ -1,12 +1,30 @@
 #include "app/CommandLine.h"
 
+#include <QUrl>
+
+namespace {
+
+// File managers hand over file:// URIs; other URIs are kept as they are and
+// then fail as a missing path would.
+QString pathFromArgument(const QString& arg)
+{
+    if (!arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return arg;
+    const QUrl url(arg);
+    if (!url.isValid() || !url.isLocalFile())
+        return arg;
+    return url.toLocalFile();
+}
+
+} // namespace
+
 TCommandLine TCommandLine::Parse(const QStringList& arguments)
 {
     TCommandLine result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
         if (!arg.startsWith(QLatin1String("--"))) {
-            result.Paths << arg;
+            result.Paths << pathFromArgument(arg);
             continue;
         }
         QString name = arg;
@@ -48,8 +66,9 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments)
 QString TCommandLine::Usage()
 {
     return QStringLiteral(
-        "Usage: mirel [OPTION]... [PICTURE | FOLDER]\n"
+        "Usage: mirel [OPTION]... [PICTURE | FOLDER | URI]...\n"
         "Browse the pictures of a folder; with a picture, open its folder and show it.\n"
+        "Of several arguments the first counts; file:// URIs name local files.\n"
         "\n"
         "  --settings FILE    read and write the settings in FILE\n"
         "  --screenshot FILE  save the window as a PNG once start-up has ended, then quit\n"

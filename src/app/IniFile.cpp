@@ -10,16 +10,76 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Inside double quotes a backslash followed by n or r stands for a line feed
+// or a carriage return, two backslashes for one; any other backslash stands
+// for itself, as in files written before values were escaped.
+QString unescape(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('\\') && next == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+            ++i;
+        } else if (c == QLatin1Char('\\') && next == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+            ++i;
+        } else if (c == QLatin1Char('\\') && next == QLatin1Char('\\')) {
+            out += c;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A profile value may be written in quotes to keep leading or trailing
 // blanks; the reader strips one pair.
 QString unquote(const QString& value)
 {
     if (value.size() >= 2) {
         const QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+        if (first == QLatin1Char('"') && value.back() == first)
+            return unescape(value.mid(1, value.size() - 2));
+        if (first == QLatin1Char('\'') && value.back() == first)
             return value.mid(1, value.size() - 2);
     }
     return value;
+}
+
+// The text that reads back as Value. Plain values are written as they are;
+// one that reading would change (blanks at its ends are trimmed, a pair of
+// quotes around it is stripped, a line break would end the line) is written
+// in double quotes with its line breaks and backslashes escaped.
+QString encodeValue(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const QChar last = value.back();
+    const auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    const bool needsQuotes = first.isSpace() || last.isSpace() || isQuote(first) || isQuote(last)
+        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+    if (!needsQuotes)
+        return value;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
 }
 
 // Decimal, or hexadecimal with "$" or "0x" as the class library accepts.
@@ -141,22 +201,20 @@ QStringList TIniFile::ReadSection(const QString& section) const
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    // Line breaks cannot stand in a profile value; they would start new keys.
-    QString clean = value;
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString encoded = encodeValue(value);
     Line line;
     line.Section = section;
     line.Key = key;
-    line.Value = clean;
-    line.Text = key + QLatin1Char('=') + clean;
+    line.Value = value;
+    line.Text = key + QLatin1Char('=') + encoded;
     const int existing = findKey(section, key);
     if (existing >= 0) {
         Line& old = FLines[static_cast<std::size_t>(existing)];
-        if (old.Value == clean && old.Text == line.Text)
+        if (old.Value == value && old.Text == line.Text)
             return;
         line.Section = old.Section;
         line.Key = old.Key;
-        line.Text = old.Key + QLatin1Char('=') + clean;
+        line.Text = old.Key + QLatin1Char('=') + encoded;
         old = line;
         FDirty = true;
         return;

@@ -1,6 +1,11 @@
-// TMainCommands: the main window's actions and menus, created with the names,
-// captions, hints, shortcuts and categories of the command table. Owned by the
-// main window (every action and menu is a child of it); UI thread.
+// TMainCommands: the main window's command table. Creates the actions of
+// ActionList1 (a child of the window) with their names, captions, hints,
+// shortcuts, categories and check states, the menu items with their own
+// click handlers, the main menu MainMenu1 and the popup menus pmDirTree,
+// pmPreview and pmGraphic. Every menu entry is a menu item of its own, named
+// as in the form, that follows its action (caption, enabled, visible,
+// checked) and runs it when clicked. Owned by the main window (all objects
+// are its children); UI thread.
 #pragma once
 
 #include <array>
@@ -8,29 +13,24 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QObject;
 
 class TMainCommands {
 public:
     explicit TMainCommands(QMainWindow* window);
 
+    // The action list: every action is a child of it.
+    QObject* ActionList1 = nullptr;
+
     // File
-    QMenu* miFile = nullptr;
+    QAction* actOpenDir = nullptr;
+    QAction* actSaveCurrPic = nullptr;
+    QAction* actSaveAs = nullptr;
     QAction* actAutoBrowse = nullptr;
     QAction* actLastPicture = nullptr;
     QAction* actNextPicture = nullptr;
-    std::array<QAction*, 16> miRecent{};
-    QAction* miExit = nullptr;
 
-    // Effects and adjustments of the shown picture
-    QMenu* miEffect = nullptr;
-    QMenu* miAdjust = nullptr;
-    QAction* actRevert = nullptr;
-    QAction* actLevorotation90 = nullptr;
-    QAction* actDextrorotation90 = nullptr;
-    QAction* actRotate180 = nullptr;
-
-    // View options
-    QMenu* miView = nullptr;
+    // View
     QAction* actSetAutoBrowse = nullptr;
     QAction* actSearchSubDir = nullptr;
     QAction* actSearchHiddenDir = nullptr;
@@ -42,18 +42,79 @@ public:
     QAction* actMarkRotateInfo = nullptr;
     QAction* actShowPicTip = nullptr;
     QAction* actShowArchives = nullptr;
+    QAction* actUseThumbnailCache = nullptr;
 
-    // Help
-    QMenu* miHelp = nullptr;
+    // Effect
+    QAction* actRevert = nullptr;
+    QAction* actBlurSoft = nullptr;
+    QAction* actSharpen = nullptr;
+    QAction* actGrayScale = nullptr;
+    QAction* actReverseColor = nullptr;
+    QAction* actExposure = nullptr;
+    QAction* actEmboss = nullptr;
+    QAction* actEngrave = nullptr;
+    QAction* actWoodcut = nullptr;
+    QAction* actWatercolor = nullptr;
+    QAction* actCanvasOut = nullptr;
+    QAction* actLight = nullptr;
+    QAction* actMergeColor = nullptr;
+    QAction* actCover = nullptr;
+    QAction* actCoverPercent = nullptr;
+    QAction* actBrightDark = nullptr;
+
+    // Adjust
+    QAction* actAdjSize = nullptr;
+    QAction* actAdjRGB = nullptr;
+    QAction* actAdjHue = nullptr;
+    QAction* actAdjBrightness = nullptr;
+    QAction* actAdjBrightness2 = nullptr;
+    QAction* actAdjSaturation = nullptr;
+    QAction* actEnhanceContrast = nullptr;
+    QAction* actWeakenContrast = nullptr;
+    QAction* actHorzMirror = nullptr;
+    QAction* actVertMirror = nullptr;
+    QAction* actLevorotation90 = nullptr;
+    QAction* actDextrorotation90 = nullptr;
+    QAction* actRotate180 = nullptr;
+
+    // Extra (GIF playback)
+    QAction* actQuickGif = nullptr;
+    QAction* actSlowGif = nullptr;
+    QAction* actOriginGif = nullptr;
+
+    // Other, DirTree, Help
+    QAction* actFileProp = nullptr;
+    QAction* actEditExif = nullptr;
+    QAction* actUpdateDir = nullptr;
     QAction* actAbout = nullptr;
 
-    // Popup menus: folder tree, thumbnail list, picture (with the GIF
-    // sub-menu shown only while an animation plays).
+    // Menu items with click handlers of their own.
+    std::array<QAction*, 16> miRecent{};
+    QAction* miExit = nullptr;
+    QAction* pmiShellOpenDir = nullptr;
+    QAction* pmiDirTreeColor = nullptr;
+    QAction* pmiDirProp = nullptr;
+    QAction* pmiShellOpen = nullptr;
+    QAction* pmiShellEdit = nullptr;
+    QAction* pmiOpenAs = nullptr;
+    QAction* pmiDelFile = nullptr;
+    QAction* pmiMultiProps = nullptr;
+    QAction* pmiGraphicProp = nullptr;
+
+    // Menus.
+    QObject* MainMenu1 = nullptr; // the window's menu bar
+    QMenu* miFile = nullptr;
+    QMenu* miEffect = nullptr;
+    QMenu* miAdjust = nullptr;
+    QMenu* miView = nullptr;
+    QMenu* miHelp = nullptr;
     QMenu* pmDirTree = nullptr;
     QMenu* pmPreview = nullptr;
     QMenu* pmGraphic = nullptr;
+    // The GIF sub-menu of pmGraphic, shown only while an animation plays.
     QMenu* pmiExtraProcess = nullptr;
 
 private:
-    QMenu* addMenu(QMainWindow* window, const char* name, const char* title);
+    void CreateActions(QMainWindow* window);
+    void CreateMenus(QMainWindow* window);
 };

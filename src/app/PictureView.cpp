@@ -32,6 +32,7 @@
 #include "imaging/JpegImage.h"
 #include "imaging/BitmapGraphic.h"
 #include "imaging/Picture.h"
+#include "shell/MarkerFile.h"
 #include "imaging/ResampleBilinear.h"
 #include "imaging/ThumbnailMaker.h"
 #include "support/VornTranslator.h"
@@ -120,7 +121,7 @@ int TPictureView::RotationMark(const QString& path, QString* markerPath)
 {
     for (int angle : {90, 180, 270}) {
         const QString marker = path + QStringLiteral("~%1").arg(angle);
-        if (QFileInfo::exists(marker)) {
+        if (IsMarkerFile(marker)) {
             if (markerPath)
                 *markerPath = marker;
             return angle;
@@ -422,25 +423,19 @@ void TPictureView::UpdateRotateMark(const QString& path, int delta)
     QString old;
     delta += RotationMark(path, &old);
     const int angle = delta % 360;
-    const auto removeMarker = [](const QString& marker) {
-        QFile::setPermissions(marker, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(marker);
-    };
     if (angle < 1) {
         if (!old.isEmpty())
-            removeMarker(old);
+            RemoveMarkerFile(old);
     } else {
         const QString marker = path + QStringLiteral("~%1").arg(angle);
-        if (marker.compare(old, Qt::CaseInsensitive) != 0) {
-            if (!old.isEmpty())
-                removeMarker(old);
-            QFile file(marker);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                file.close();
-                file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            } else {
-                W.StatusBar1->SetPanelText(0, file.errorString());
-            }
+        if (marker != old) {
+            // The old mark goes only once the new one stands, so a name that
+            // cannot be created keeps the mark the file had.
+            QString error;
+            if (!CreateMarkerFile(marker, &error))
+                W.StatusBar1->SetPanelText(0, error);
+            else if (!old.isEmpty())
+                RemoveMarkerFile(old);
         }
     }
     W.FRotation = angle;

@@ -53,7 +53,8 @@ public:
     static bool IsQuickType(const QString& path);
     // In normal mode the file is decoded by the imaging layer rather than the picture classes.
     static bool IsGdipType(const QString& path);
-    // The marker file of Path that exists (~90, ~180, ~270 in that order), its angle, or 0.
+    // The marker file of Path that exists (~90, ~180, ~270 in that order; a
+    // regular file, never a link), its angle, or 0.
     static int RotationMark(const QString& path, QString* markerPath = nullptr);
 
 private:

@@ -49,7 +49,8 @@ void TRecentFolders::AddRecentFolder(const QString& path)
     const QString folder = withSlash(path);
     int k = -1;
     for (int i = Count - 1; i >= 0; --i) {
-        if (PathOf(i).compare(folder, Qt::CaseInsensitive) == 0) {
+        // Folders whose names differ in case alone are two folders.
+        if (PathOf(i) == folder) {
             k = i;
             break;
         }

@@ -32,7 +32,7 @@ void sortCaseInsensitive(QStringList& list)
 
 QStringList TSettings::DefaultImageExts()
 {
-    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif").split(QLatin1Char(','));
+    QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl").split(QLatin1Char(','));
     sortCaseInsensitive(exts);
     return exts;
 }
@@ -70,6 +70,7 @@ void TSettings::LoadFrom(const TIniFile& ini)
     MarkRotateInfo = ini.ReadBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ShowPicTip = ini.ReadBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
     ShowArchives = ini.ReadBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
+    UseThumbnailCache = ini.ReadBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     // Reading stops at the first empty key; the rest keep what they had.
@@ -125,6 +126,7 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ini.WriteBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
     ini.WriteBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
+    ini.WriteBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     QStringList exts = ImageExts;

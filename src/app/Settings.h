@@ -38,6 +38,8 @@ struct TSettings {
     bool MarkRotateInfo = true;
     bool ShowPicTip = true;
     bool ShowArchives = false;
+    // Thumbnails from and into the desktop's shared thumbnail cache.
+    bool UseThumbnailCache = true;
     QString LastSelectImage;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,21 +22,22 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/CommandGuard.h"
+#include "app/GifPlayer.h"
 #include "app/InitThread.h"
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
 #include "app/MessageBox.h"
 #include "app/MinimizeName.h"
 #include "app/PaintBox.h"
+#include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
 #include "app/Settings.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
-#include "archive/ArchiveLevelPath.h"
 #include "archive/Zippers.h"
-#include "browse/FileNamePart.h"
 #include "browse/VornDirFileTexts.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbThread.h"
@@ -121,8 +123,15 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     Commands = new TMainCommands(this);
     FPictureView = std::make_unique<TPictureView>(*this);
     FNavigator = std::make_unique<TPictureNavigator>(*this);
+    FGifPlayer = std::make_unique<TGifPlayer>(*this);
+    FPictureCommands = std::make_unique<TPictureCommands>(*this);
     tmGifShow = new QTimer(this);
     tmGifShow->setObjectName(QStringLiteral("tmGifShow"));
+    tmGifShow->setSingleShot(false);
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
+    ColorDialog1->installEventFilter(this);
     tmAutoBrowse = new QTimer(this);
     tmAutoBrowse->setObjectName(QStringLiteral("tmAutoBrowse"));
     tmAutoBrowse->setInterval(3000);
@@ -193,7 +202,7 @@ void TfMain::FormCreate()
     };
     ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
     ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
-        FPictureView->ThumbViewSelectItem(item, selected);
+        RunGuarded(this, [&] { FPictureView->ThumbViewSelectItem(item, selected); });
     };
     ThumbView->OnGetExifInfo = [this](bool hasExif, const QString& make, const QString& model, const QString& exposure,
                                       const QString& focal, const QString& date, int orientation) {
@@ -241,38 +250,6 @@ void TfMain::FormCreate()
         VornDirFileTree1->OnChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
 }
 
-void TfMain::ConnectCommands()
-{
-    TMainCommands& c = *Commands;
-    connect(c.actSearchHiddenDir, &QAction::triggered, this, [this] { actSearchHiddenDirExecute(); });
-    connect(c.actShowRecentMenu, &QAction::triggered, this, [this] { actShowRecentMenuExecute(); });
-    connect(c.actStatusBar, &QAction::triggered, this, [this] { actStatusBarExecute(); });
-    connect(c.actQuickShow, &QAction::triggered, this, [this] { actQuickShowExecute(); });
-    connect(c.actDebugMode, &QAction::triggered, this, [this] { actDebugModeExecute(); });
-    connect(c.actShowPicTip, &QAction::triggered, this, [this] { actShowPicTipExecute(); });
-    connect(c.actShowArchives, &QAction::triggered, this, [this] { actShowArchivesExecute(); });
-    connect(c.actAbout, &QAction::triggered, this, [this] { actAboutExecute(); });
-    connect(c.miExit, &QAction::triggered, this, &QWidget::close);
-    connect(c.actFitView, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
-    connect(c.actRevert, &QAction::triggered, this, [this] { FPictureView->actFitViewExecute(); });
-    const auto rotation = [this](TEffectTransform transform, int delta) {
-        if (FDispBitmap.Empty())
-            return;
-        FPictureView->ApplyToPicture(transform, nullptr, false);
-        FPictureView->UpdateRotateMark(FCurFilePath, delta);
-    };
-    connect(c.actLevorotation90, &QAction::triggered, this, [=] { rotation(Levorotation90Transform, 270); });
-    connect(c.actDextrorotation90, &QAction::triggered, this, [=] { rotation(Dextrorotation90Transform, 90); });
-    connect(c.actRotate180, &QAction::triggered, this, [=] { rotation(Rotate180Transform, 180); });
-    connect(c.actLastPicture, &QAction::triggered, this, [this] { FNavigator->actLastPictureExecute(); });
-    connect(c.actNextPicture, &QAction::triggered, this, [this] { FNavigator->actNextPictureExecute(); });
-    connect(c.actAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actAutoBrowseExecute(); });
-    connect(c.actSetAutoBrowse, &QAction::triggered, this, [this] { FNavigator->actSetAutoBrowseExecute(); });
-    connect(tmAutoBrowse, &QTimer::timeout, this, [this] { FNavigator->tmAutoBrowseTimer(); });
-    for (int i = 0; i < TRecentFolders::Count; ++i)
-        connect(c.miRecent[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { miRecentClick(i); });
-}
-
 void TfMain::LoadSettings()
 {
     const TIniFile ini(TSettings::FilePath(FSettingsFile));
@@ -287,10 +264,7 @@ void TfMain::LoadSettings()
     FInitPath = s.InitPath;
     FLastPicDir = s.LastPicDir;
 
-    QPalette treePalette = VornDirFileTree1->palette();
-    treePalette.setColor(QPalette::Base, ToQColor(s.TreeColor));
-    VornDirFileTree1->setPalette(treePalette);
-    VornDirFileTree1->setProperty("Color", s.TreeColor);
+    SetTreeColor(s.TreeColor);
     QList<int> sizes = Splitter->sizes();
     sizes[0] = s.TreeWidth;
     Splitter->setSizes(sizes);
@@ -308,6 +282,8 @@ void TfMain::LoadSettings()
     c.actFitView->setChecked(s.FitView);
     c.actMarkRotateInfo->setChecked(s.MarkRotateInfo);
     c.actShowPicTip->setChecked(s.ShowPicTip);
+    c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
+    ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     actShowPicTipExecute();
     c.actShowArchives->setChecked(s.ShowArchives);
     TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
@@ -365,10 +341,14 @@ void TfMain::SaveSettings()
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
     s.ShowArchives = c.actShowArchives->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
+    s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
+    // While start-up or a listing is still running nothing is selected yet:
+    // the picture the user last saw is still the one to come back to.
+    const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
     const int selected = ThumbView->ItemIndex();
     if (selected >= 0)
         s.LastSelectImage = ThumbView->ItemCaption(selected);
-    else if (!FCurFileName.isEmpty() && ThumbView->FileInfos().IndexOf(FCurFileName) >= 0)
+    else if (!FCurFileName.isEmpty() && (settling || ThumbView->FileInfos().IndexOf(FCurFileName) >= 0))
         s.LastSelectImage = FCurFileName;
     else
         s.LastSelectImage.clear();
@@ -417,8 +397,12 @@ void TfMain::DelayedInit()
     for (const auto& t : texts)
         *t.text = TranslateKey(QString::fromLatin1(t.key), *t.text);
 
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = nullptr;
     const auto treeChange = [this](TVornDirFileTree*, QTreeWidgetItem*) { VornDirFileTree1Change(); };
+    // Each step below may let events run, the window's closing among them:
+    // once destruction has begun no further step runs.
     try {
         VornDirFileTree1->SetRootName(rsRootName);
         VornDirFileTree1->setToolTip(rsDirFileHint);
@@ -427,6 +411,8 @@ void TfMain::DelayedInit()
             const QString path = info.absoluteFilePath();
             if (info.isFile()) {
                 OpenFolder(info.absolutePath());
+                if (FDestroyed)
+                    return;
                 FCurFileName = info.fileName();
             } else if (!info.isDir()) {
                 throw TLoadError(TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), path));
@@ -435,19 +421,27 @@ void TfMain::DelayedInit()
             }
         } else {
             VornDirFileTree1->SelectPath(FInitPath);
+            if (FDestroyed)
+                return;
             QString selected = VornDirFileTree1->GetSelectedPath();
             if (selected != FInitPath) {
                 selected = selected.isEmpty() ? executableFolder() : withSlash(QFileInfo(selected).absoluteFilePath());
                 VornDirFileTree1->SelectPath(selected);
+                if (FDestroyed)
+                    return;
             }
             VornDirFileTree1->OnChange = treeChange;
             ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                                Commands->actSearchSubDir->isChecked());
         }
     } catch (const std::exception& e) {
+        if (FDestroyed)
+            return;
         TMessageBox::Show(this, TranslateText(QStringLiteral("Load Error")) + QLatin1Char(':') + QString::fromStdString(e.what()),
                           TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
     }
+    if (FDestroyed)
+        return;
     VornDirFileTree1->OnChange = treeChange;
     if (FTreeHScrollPos > 0)
         VornDirFileTree1->horizontalScrollBar()->setValue(FTreeHScrollPos);
@@ -456,7 +450,8 @@ void TfMain::DelayedInit()
 
 void TfMain::InitThreadDone()
 {
-    LocateFile(FCurFileName);
+    if (!FDestroyed)
+        LocateFile(FCurFileName);
     FInitPending = false;
 }
 
@@ -473,13 +468,15 @@ void TfMain::OpenFolder(const QString& folder)
         throw;
     }
     FSelectingFolder = false;
+    if (FDestroyed)
+        return;
     ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
                        Commands->actSearchSubDir->isChecked());
 }
 
 void TfMain::LocateFile(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || FDestroyed)
         return;
     ++FLocatesPending;
     ThumbView->LocateItem(name, [this](const QString& file, int index) {
@@ -496,10 +493,12 @@ void TfMain::AddRecentFolder(const QString& path)
 
 void TfMain::VornDirFileTree1Change()
 {
-    if (FSelectingFolder)
+    if (FSelectingFolder || FDestroyed)
         return;
-    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
-                       Commands->actSearchSubDir->isChecked());
+    RunGuarded(this, [this] {
+        ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
+                           Commands->actSearchSubDir->isChecked());
+    });
 }
 
 void TfMain::ThumbViewFindDir(const QString& imageDir)
@@ -553,151 +552,7 @@ void TfMain::dropEvent(QDropEvent* event)
     if (names.isEmpty())
         return;
     event->acceptProposedAction();
-    DropFiles(names);
-}
-
-void TfMain::actSearchHiddenDirExecute()
-{
-    TVornDirFileOptions options = VornDirFileTree1->Options();
-    options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
-    VornDirFileTree1->SetOptions(options);
-}
-
-void TfMain::actShowArchivesExecute()
-{
-    const bool show = Commands->actShowArchives->isChecked();
-    TVornDirFileOptions options = VornDirFileTree1->Options();
-    options.setFlag(vdfFindZip, show);
-    VornDirFileTree1->SetOptions(options);
-    // The selected level is read again under the new option; without it a
-    // level inside an archive gives way to the folder holding the archive.
-    QString path = VornDirFileTree1->GetSelectedPath();
-    if (!show && !path.isEmpty()) {
-        const int bar = path.indexOf(QLatin1Char('|'));
-        const QString file = bar < 0 ? path : path.left(bar);
-        if (!QFileInfo(file).isDir())
-            path = withSlash(QFileInfo(file).absolutePath());
-    }
-    if (path.isEmpty())
-        return;
-    const auto onChange = VornDirFileTree1->OnChange;
-    VornDirFileTree1->OnChange = nullptr;
-    VornDirFileTree1->SelectPath(path);
-    VornDirFileTree1->OnChange = onChange;
-    ThumbView->ListDir(VornDirFileTree1->GetSelectedPath(), Commands->actSearchHiddenDir->isChecked(),
-                       Commands->actSearchSubDir->isChecked());
-}
-
-bool TfMain::ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files)
-{
-    TZippers* zippers = VornDirFileTree1->Zippers();
-    if (!Commands->actShowArchives->isChecked() || !zippers || imageDir.isEmpty())
-        return false;
-    // The level's folder text: an archive's members follow a "|", a folder's a "/".
-    const TArchiveLevelPath level = SplitArchiveLevelPath(imageDir);
-    int k = -1;
-    if (!level.InnerFolder.isEmpty() || imageDir.endsWith(QLatin1Char('/'))) {
-        if (!imageDir.contains(QLatin1Char('|')))
-            return false;
-        if (!zippers->FindArchiveType(level.Archive, k))
-            return false;
-        folder = imageDir;
-    } else {
-        if (!zippers->FindArchiveType(imageDir, k) || (!imageDir.contains(QLatin1Char('|')) && !QFileInfo(imageDir).isFile()))
-            return false;
-        folder = imageDir + QLatin1Char('|');
-    }
-    files.clear();
-    const QString archive = zippers->ResolvePath(level.Archive);
-    if (archive.contains(QLatin1Char('|')))
-        return true; // a nested archive that cannot be reached: an empty level
-    zippers->EnumZipFiles(k, archive, level.InnerFolder, false, [&](const QString& name, bool isFolder) {
-        if (isFolder || !ThumbView->IsImageFile(name))
-            return false;
-        files << FileNamePart(name);
-        return true;
-    });
-    return true;
-}
-
-void TfMain::actShowRecentMenuExecute()
-{
-    FRecentItems.SetEnabled(Commands->actShowRecentMenu->isChecked());
-}
-
-void TfMain::actStatusBarExecute()
-{
-    StatusBar1->setVisible(Commands->actStatusBar->isChecked());
-}
-
-void TfMain::actQuickShowExecute()
-{
-    StatusBar1->setToolTip(Commands->actQuickShow->isChecked() ? TranslateText(QStringLiteral("Quick Mode")) : QString());
-}
-
-void TfMain::actDebugModeExecute()
-{
-    if (!Commands->actDebugMode->isChecked())
-        setWindowTitle(FOrgCaption);
-}
-
-void TfMain::actShowPicTipExecute()
-{
-    const bool show = Commands->actShowPicTip->isChecked();
-    ThumbView->setProperty("ShowHint", show);
-    PaintBox1->setProperty("ShowHint", show);
-}
-
-void TfMain::actAboutExecute()
-{
-    TfrmAbout about(this);
-    ExecDialog(about);
-}
-
-void TfMain::miRecentClick(int index)
-{
-    const QString path = FRecentItems.PathOf(index);
-    if (!path.isEmpty())
-        OpenFolder(path);
-}
-
-void TfMain::StartGifAnimation(TGraphic&, const QString&)
-{
-    // The first frame is already on the picture's canvas; frames after it
-    // are drawn by tmGifShow while it runs.
-    StopGifAnimation();
-}
-
-void TfMain::StopGifAnimation()
-{
-    tmGifShow->stop();
-    Commands->pmiExtraProcess->menuAction()->setVisible(false);
-}
-
-void TfMain::ShowExtraProcessIfPlaying()
-{
-    if (tmGifShow->isActive())
-        Commands->pmiExtraProcess->menuAction()->setVisible(true);
-}
-
-TEffectParams TfMain::EffectParams() const
-{
-    TEffectParams params;
-    params.MergeColor = FMergeColor;
-    params.CoverColor = FCoverColor;
-    params.CoverPercent = FCoverPercent;
-    params.LightX = FLightX;
-    params.LightY = FLightY;
-    params.LightM = FLightM;
-    params.LightN = FLightN;
-    return params;
-}
-
-int TfMain::ExecDialog(QDialog& dialog)
-{
-    if (OnExecDialog)
-        return OnExecDialog(dialog);
-    return dialog.exec();
+    RunGuarded(this, [&] { DropFiles(names); });
 }
 
 void TfMain::PaintBox1Paint(QPainter& canvas)
@@ -711,7 +566,7 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
 
 bool TfMain::StartupBusy() const
 {
-    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0)
+    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0 || VornDirFileTree1->ProbesPending())
         return true;
     return ThumbView->ThumbThread() && ThumbView->ThumbThread()->Busy();
 }
@@ -722,6 +577,8 @@ void TfMain::FormDestroy()
         return;
     FDestroyed = true;
     VornDirFileTree1->OnChange = nullptr;
+    // A folder that answers too late while the window closes tells nobody.
+    VornDirFileTree1->OnError = [](QObject*, QString&, bool& handled) { handled = true; };
     ThumbView->ClearLargeImages();
     ThumbView->OnSelectItem = nullptr;
     ThumbView->OnGetExifInfo = nullptr;
@@ -736,6 +593,13 @@ void TfMain::FormDestroy()
         } catch (...) {
         }
     }
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ColorDialog1 && event->type() == QEvent::Show)
+        ColorDialog1->setWindowTitle(FColorDlgCaption);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfMain::event(QEvent* event)

@@ -18,10 +18,13 @@
 #include "effects/Color.h"
 #include "effects/EffectParams.h"
 
+class QColorDialog;
 class QDialog;
 class QLabel;
 class QTimer;
+class TGifPlayer;
 class TGraphic;
+class TPictureCommands;
 class TPictureNavigator;
 class TPictureView;
 class QSplitter;
@@ -57,6 +60,8 @@ public:
     void StartGifAnimation(TGraphic& picture, const QString& path);
     void StopGifAnimation();
     void ShowExtraProcessIfPlaying();
+    // The folder tree's background colour (kept for the settings).
+    void SetTreeColor(TColor colour);
     // The effect parameters kept by the window.
     TEffectParams EffectParams() const;
     // Runs a modal dialog (tests answer it through OnExecDialog instead).
@@ -65,6 +70,8 @@ public:
 
     TPictureView& PictureView() { return *FPictureView; }
     TPictureNavigator& Navigator() { return *FNavigator; }
+    TGifPlayer& GifPlayer() { return *FGifPlayer; }
+    TPictureCommands& PictureCommands() { return *FPictureCommands; }
 
     // Components, named as in the form.
     TVornDirFileTree* VornDirFileTree1 = nullptr;
@@ -79,6 +86,10 @@ public:
     TMainCommands* Commands = nullptr;
     QTimer* tmGifShow = nullptr;
     QTimer* tmAutoBrowse = nullptr;
+    // Shared by the merge, cover and tree colours; its title is
+    // FColorDlgCaption, set whenever it shows.
+    QColorDialog* ColorDialog1 = nullptr;
+    QString FColorDlgCaption;
 
     // Window state.
     bool FHasOwner = false;
@@ -115,6 +126,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +143,13 @@ private:
     void LoadSettings();
     void SaveSettings();
     void ConnectCommands();
+    // Commands whose handlers belong to other parts of the program: each
+    // of these wires its own commands and enables them; until then they stay
+    // disabled.
+    void ConnectFileCommands();
+    void ConnectAdjustmentDialogs();
+    void ConnectExifEditor();
+    void ThumbViewDblClick();
     void AddDefaultThumbnail();
 
     void VornDirFileTree1Change();
@@ -148,10 +167,13 @@ private:
     // Lists archive levels in the thumbnail view while archives show as folders.
     bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();
+    void actUpdateDirExecute();
     void miRecentClick(int index);
 
     std::unique_ptr<TPictureView> FPictureView;
     std::unique_ptr<TPictureNavigator> FNavigator;
+    std::unique_ptr<TGifPlayer> FGifPlayer;
+    std::unique_ptr<TPictureCommands> FPictureCommands;
     QString FSettingsFile;
     QStringList FStartArguments;
     bool FShown = false;

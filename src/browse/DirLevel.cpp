@@ -58,11 +58,20 @@ void SortNamesForDisplay(QStringList& names)
     std::sort(names.begin(), names.end(), order);
 }
 
-TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter)
+namespace {
+
+bool ReadEntries(const TDirReader& reader, const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit)
+{
+    return reader ? reader(folder, wantReadOnly, visit) : ReadDirEntries(folder, wantReadOnly, visit);
+}
+
+} // namespace
+
+TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter, const TDirReader& reader)
 {
     TDirLevel level;
     const bool wantReadOnly = filter.Options.testFlag(vdfHideReadOnly);
-    level.Readable = ReadDirEntries(folder, wantReadOnly, [&](const TDirEntry& entry) {
+    level.Readable = ReadEntries(reader, folder, wantReadOnly, [&](const TDirEntry& entry) {
         const int kind = KindOf(entry, filter);
         if (kind == nkFolder)
             level.Folders << entry.Name;
@@ -77,11 +86,11 @@ TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter)
     return level;
 }
 
-bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter)
+bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter, const TDirReader& reader)
 {
     bool found = false;
     const bool wantReadOnly = filter.Options.testFlag(vdfHideReadOnly);
-    ReadDirEntries(folder, wantReadOnly, [&](const TDirEntry& entry) {
+    ReadEntries(reader, folder, wantReadOnly, [&](const TDirEntry& entry) {
         found = KindOf(entry, filter) != nkPlaceholder;
         return !found;
     });

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shell/DirReader.h"
+
 class TFileTypeMasks;
 
 enum TVornDirFileSearch : unsigned {
@@ -49,11 +51,12 @@ struct TDirLevel {
 };
 
 // The entries of Folder (a path ending in "/") that pass Filter, sorted.
-TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter);
+// Reader reads the folder; the running system when unset.
+TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter, const TDirReader& reader = nullptr);
 
 // True when Folder holds at least one entry that ReadDirLevel would list;
 // stops reading at the first.
-bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter);
+bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter, const TDirReader& reader = nullptr);
 
 // Sorts names case-insensitively by the default locale's collation; names the
 // collation finds equal keep a fixed order by their exact text.

@@ -4,8 +4,11 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "archive/Zippers.h"
+#include "browse/FileNamePart.h"
+#include "browse/MatchMask.h"
 #include "browse/VornDirFileIcons.h"
 #include "support/VornTranslator.h"
 
@@ -69,12 +72,27 @@ bool IsFolderLike(int kind)
     return kind == nkFolder || kind >= nkArchive;
 }
 
+bool IsBelowOrSame(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor)
+{
+    for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
+        if (n == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Longest time one tick of the probe timer spends on answers, so that the
+// window keeps answering input while thousands of folders are probed.
+constexpr int kProbeSliceMs = 8;
+constexpr int kProbeTickMs = 10;
+
 } // namespace
 
 TVornDirFileTree::TVornDirFileTree(QWidget* parent)
     : QTreeWidget(parent)
     , FRootName(rsRootName)
     , FVolumeSource(TVolumeSource::System())
+    , FDirReader(std::make_unique<TDirTreeReader>())
 {
     resize(160, 200);
     setHeaderHidden(true);
@@ -89,6 +107,9 @@ TVornDirFileTree::TVornDirFileTree(QWidget* parent)
     FImages = DefaultDirFileIcons(style());
     RebuildKindIcons();
     FSincePaint.start();
+    FProbeTimer = new QTimer(this);
+    FProbeTimer->setInterval(kProbeTickMs);
+    connect(FProbeTimer, &QTimer::timeout, this, &TVornDirFileTree::ApplyProbeResults);
 
     connect(this, &QTreeWidget::itemExpanded, this, &TVornDirFileTree::NodeExpanding);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { NodeClicked(); });
@@ -106,6 +127,9 @@ TVornDirFileTree::~TVornDirFileTree()
     OnUpdateNode = nullptr;
     OnContextPopup = nullptr;
     disconnect(this, nullptr, this, nullptr);
+    // Workers still reading are left to finish on their own: they own what
+    // they use, and a folder that hangs must not hold up the closing window.
+    ForgetAllProbes();
 }
 
 // ---- properties -------------------------------------------------------------
@@ -278,7 +302,10 @@ void TVornDirFileTree::ForgetNodesBelow(QTreeWidgetItem* node)
 
 void TVornDirFileTree::DropChildren(QTreeWidgetItem* node)
 {
-    if (!node || node->childCount() == 0)
+    if (!node)
+        return;
+    ForgetProbesBelow(node);
+    if (node->childCount() == 0)
         return;
     ++FGeneration;
     ForgetNodesBelow(node);
@@ -333,6 +360,7 @@ void TVornDirFileTree::InitTree(bool useDefaultRootName)
     FPreviousNode = nullptr;
     FRoot = nullptr;
     FKeyNavDrive = nullptr;
+    ForgetAllProbes();
     clear();
     FRoot = NewNode(useDefaultRootName ? rsRootName : FRootName, nkRoot);
     addTopLevelItem(FRoot);
@@ -405,6 +433,7 @@ void TVornDirFileTree::LoadDrives(bool skipFloppies)
     if (generation != FGeneration || !FRoot)
         return; // the tree was rebuilt while the volumes answered
     ++FLoading;
+    std::vector<QTreeWidgetItem*> probed;
     for (size_t i = 0; i < volumes.size(); ++i) {
         const TDriveInfo& info = infos[i];
         if (info.Name.isEmpty())
@@ -417,12 +446,13 @@ void TVornDirFileTree::LoadDrives(bool skipFloppies)
             if (FQuickSearch)
                 AddPlaceholder(node);
             else
-                ProbeNode(node);
+                probed.push_back(node);
         }
     }
     collapseAll();
     expandItem(FRoot);
     --FLoading;
+    ProbeNodes(FRoot, probed);
 }
 
 // ---- paths ------------------------------------------------------------------
@@ -526,7 +556,8 @@ void TVornDirFileTree::SelectPath(const QString& path)
         if (NodeKind(child) != nkFile) {
             DropChildren(child);
             const quint64 generation = FGeneration;
-            RefreshNode(child);
+            if (!RefreshNode(child))
+                break; // the folder did not answer; the selection went back
             if (generation != FGeneration)
                 break; // nodes went away while the level was read
         }
@@ -547,17 +578,18 @@ void TVornDirFileTree::UpdateSelected()
 
 // ---- reading ----------------------------------------------------------------
 
-void TVornDirFileTree::RefreshNode(QTreeWidgetItem* node)
+bool TVornDirFileTree::RefreshNode(QTreeWidgetItem* node)
 {
     const int kind = NodeKind(node);
     if (!node || kind == nkFile || kind == nkPlaceholder)
-        return;
-    if (node == FRoot)
+        return true;
+    if (node == FRoot) {
         LoadDrives(false);
-    else if (IsDriveNode(node))
-        UpdateDrive(node);
-    else
-        LoadChildren(node);
+        return true;
+    }
+    if (IsDriveNode(node))
+        return UpdateDrive(node);
+    return LoadChildren(node);
 }
 
 bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
@@ -568,16 +600,28 @@ bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
     // The kind of what is mounted there now: the volume may be gone or another one.
     TVolume volume;
     volume.Root = root;
+    bool listed = false;
     for (const TVolume& v : FVolumeSource.Volumes()) {
         if (v.Root == root) {
             volume = v;
+            listed = true;
             break;
         }
     }
-    const quint64 generation = FGeneration;
-    const TDriveInfo info = GetDriveInfo(volume, false);
-    if (generation != FGeneration)
-        return false; // the node went away while the volume answered
+    const int shownKind = NodeKind(node);
+    TDriveInfo info;
+    if (!listed && (shownKind == dkFloppy || shownKind == dkRemovable || shownKind == dkCdrom)) {
+        // An ejected medium leaves the mount table: the drive is still there,
+        // only not ready.
+        volume.Kind = shownKind;
+        info.Name = KindName(shownKind);
+        info.Image = shownKind;
+    } else {
+        const quint64 generation = FGeneration;
+        info = GetDriveInfo(volume, false);
+        if (generation != FGeneration)
+            return false; // the node went away while the volume answered
+    }
     QString message;
     bool failed = false;
     if (info.Name.isEmpty()) {
@@ -594,8 +638,7 @@ bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
             SetNodeKind(node, info.Image);
             DropChildren(node);
         }
-        LoadChildren(node);
-        return true;
+        return LoadChildren(node);
     }
     // A volume that is not ready keeps no children and no expand button.
     DropChildren(node);
@@ -631,11 +674,19 @@ TDirLevelFilter TVornDirFileTree::LevelFilter() const
     TDirLevelFilter filter;
     filter.Options = FOptions;
     filter.Masks = &FMasks;
-    if (FZippers) {
-        const TZippers* zippers = FZippers.get();
-        filter.FindArchiveType = [zippers](const QString& name) {
-            int k = -1;
-            return zippers->FindArchiveType(name, k) ? k : -1;
+    if (FZippers && FZippers->Count() > 0) {
+        // The masks travel with the filter: levels are read on workers that
+        // may outlive the registry.
+        QStringList masks;
+        for (int i = 0; i < FZippers->Count(); ++i)
+            masks << FZippers->GetMask(i);
+        filter.FindArchiveType = [masks](const QString& name) {
+            const QString fileName = FileNamePart(name);
+            for (int i = 0; i < masks.size(); ++i) {
+                if (!masks[i].isEmpty() && MatchMask(fileName, masks[i], true))
+                    return i;
+            }
+            return -1;
         };
     }
     return filter;
@@ -650,19 +701,30 @@ QTreeWidgetItem* TVornDirFileTree::ArchiveAncestor(const QTreeWidgetItem* node) 
     return nullptr;
 }
 
-void TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
+bool TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
 {
     const int kind = NodeKind(node);
     if (!node || kind <= nkRoot || kind == nkFile)
-        return;
+        return true;
+    // The node is read now: an answer of its probe no longer counts.
+    FAwaitingProbe.remove(node);
     if (OnUpdateNode)
         OnUpdateNode(this);
     const QString path = GetNodePath(node);
     TDirLevel level;
-    if (kind >= nkArchive || ArchiveAncestor(node))
+    if (kind >= nkArchive || ArchiveAncestor(node)) {
         level = EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), false, path);
-    else
-        level = ReadDirLevel(path, LevelFilter());
+    } else {
+        const quint64 generation = FGeneration;
+        ++FLoading;
+        const TDirTreeReader::TLevelResult result
+            = FDirReader->ReadLevel(path, LevelFilter(), [this] { KeepPainting(); }, level);
+        --FLoading;
+        if (result == TDirTreeReader::lrTimedOut)
+            return false;
+        if (generation != FGeneration)
+            return true; // nodes went away while the folder answered: the node may be one of them
+    }
     QList<QTreeWidgetItem*> children;
     children.reserve(level.Folders.size() + static_cast<int>(level.Files.size()));
     for (const QString& name : level.Folders) {
@@ -679,62 +741,210 @@ void TVornDirFileTree::FillChildren(QTreeWidgetItem* node)
         node->addChildren(children);
         setUpdatesEnabled(updates);
     }
+    return true;
 }
 
 void TVornDirFileTree::ProbeNode(QTreeWidgetItem* node)
 {
-    if (!node)
-        return;
-    const int kind = NodeKind(node);
-    const QString path = GetNodePath(node);
-    if (kind >= nkArchive || ArchiveAncestor(node)) {
-        EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), true, path);
-    } else if (ProbeDirLevel(path, LevelFilter())) {
-        AddPlaceholder(node);
+    if (node)
+        ProbeNodes(node->parent(), {node});
+}
+
+void TVornDirFileTree::ProbeNodes(QTreeWidgetItem* parent, const std::vector<QTreeWidgetItem*>& nodes)
+{
+    QStringList paths;
+    std::vector<QTreeWidgetItem*> targets;
+    ++FLoading;
+    for (QTreeWidgetItem* node : nodes) {
+        const int kind = NodeKind(node);
+        if (kind >= nkArchive || ArchiveAncestor(node)) {
+            EnumArchive(node, kind >= nkArchive ? node : ArchiveAncestor(node), true, GetNodePath(node));
+        } else {
+            paths << GetNodePath(node);
+            targets.push_back(node);
+        }
+        if (node->isExpanded())
+            collapseItem(node);
     }
+    --FLoading;
+    if (targets.empty())
+        return;
+    const int job = FDirReader->StartProbes(paths, LevelFilter());
+    for (QTreeWidgetItem* node : targets)
+        FAwaitingProbe.insert(node, job);
+    FProbeJobs[job] = TProbeTargets {parent, std::move(targets)};
+    if (!FProbeTimer->isActive())
+        FProbeTimer->start();
+}
+
+void TVornDirFileTree::ApplyProbeResults()
+{
+    QElapsedTimer spent;
+    spent.start();
+    ++FLoading;
+    for (;;) {
+        const std::vector<TDirTreeReader::TProbeResult> results = FDirReader->TakeProbeResults(256);
+        for (const TDirTreeReader::TProbeResult& r : results) {
+            const auto job = FProbeJobs.find(r.Job);
+            if (job == FProbeJobs.end() || r.Index < 0 || r.Index >= static_cast<int>(job->second.Nodes.size()))
+                continue;
+            QTreeWidgetItem* node = job->second.Nodes[static_cast<size_t>(r.Index)];
+            const auto awaiting = FAwaitingProbe.find(node);
+            if (awaiting == FAwaitingProbe.end() || awaiting.value() != r.Job)
+                continue; // the node was read, or went away, meanwhile
+            FAwaitingProbe.erase(awaiting);
+            // A folder that did not answer keeps an expand button: opening it
+            // tells the user why it cannot be read.
+            if (r.Answer != TDirTreeReader::paEmpty && node->childCount() == 0)
+                AddPlaceholder(node);
+        }
+        if (results.empty() || spent.elapsed() >= kProbeSliceMs)
+            break;
+    }
+    --FLoading;
+    for (auto it = FProbeJobs.begin(); it != FProbeJobs.end();) {
+        if (FDirReader->ProbeJobPending(it->first)) {
+            ++it;
+            continue;
+        }
+        for (QTreeWidgetItem* node : it->second.Nodes) {
+            const auto awaiting = FAwaitingProbe.find(node);
+            if (awaiting != FAwaitingProbe.end() && awaiting.value() == it->first)
+                FAwaitingProbe.erase(awaiting);
+        }
+        it = FProbeJobs.erase(it);
+    }
+    if (FProbeJobs.empty())
+        FProbeTimer->stop();
+}
+
+void TVornDirFileTree::ForgetProbesBelow(QTreeWidgetItem* node)
+{
+    if (FProbeJobs.empty())
+        return;
+    FAwaitingProbe.remove(node);
+    // Jobs for the children of a node whose children go.
+    for (auto it = FProbeJobs.begin(); it != FProbeJobs.end();) {
+        if (IsBelowOrSame(it->second.Parent, node)) {
+            FDirReader->CancelProbes(it->first);
+            for (QTreeWidgetItem* target : it->second.Nodes) {
+                const auto awaiting = FAwaitingProbe.find(target);
+                if (awaiting != FAwaitingProbe.end() && awaiting.value() == it->first)
+                    FAwaitingProbe.erase(awaiting);
+            }
+            it = FProbeJobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Nodes further down that other jobs still wait for.
+    if (FAwaitingProbe.isEmpty())
+        return;
+    std::vector<QTreeWidgetItem*> stack {node};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < n->childCount(); ++i) {
+            QTreeWidgetItem* child = n->child(i);
+            FAwaitingProbe.remove(child);
+            if (child->childCount() > 0)
+                stack.push_back(child);
+        }
+    }
+    if (FProbeJobs.empty())
+        FProbeTimer->stop();
+}
+
+void TVornDirFileTree::ForgetAllProbes()
+{
+    FDirReader->CancelAllProbes();
+    FProbeJobs.clear();
+    FAwaitingProbe.clear();
+    if (FProbeTimer)
+        FProbeTimer->stop();
+}
+
+void TVornDirFileTree::FolderNotReady(QTreeWidgetItem* node)
+{
+    const QString path = GetNodePath(node);
+    DropChildren(node);
     if (node->isExpanded()) {
         ++FLoading;
         collapseItem(node);
         --FLoading;
     }
+    // A volume whose root does not answer reads as not ready, so that
+    // clicking it reads it again.
+    if (IsDriveNode(node))
+        node->setData(0, SerialRole, 0u);
+    QTreeWidgetItem* back = nullptr;
+    for (QTreeWidgetItem* candidate : {FCurrentNode, FPreviousNode, node->parent()}) {
+        if (candidate && !IsBelowOrSame(candidate, node)) {
+            back = candidate;
+            break;
+        }
+    }
+    if (!back)
+        back = FRoot;
+    SelectNode(back);
+    FCurrentNode = back;
+    // The text of the kind of volume the folder lies on. A fixed disk or a
+    // RAM disk reports errors rather than hang: what hangs there is a mount
+    // or a link to one, which the network text describes.
+    const QTreeWidgetItem* drive = DriveNodeOf(path);
+    QString message = NotReadyMessage(drive ? NodeKind(drive) : dkRemote);
+    if (message.isEmpty())
+        message = NotReadyMessage(dkRemote);
+    ReportError(message);
 }
 
-void TVornDirFileTree::LoadChildren(QTreeWidgetItem* node)
+bool TVornDirFileTree::LoadChildren(QTreeWidgetItem* node)
 {
     if (!node)
-        return;
+        return true;
     if (node->childCount() > 0) {
         if (!IsPlaceholder(node->child(0)))
-            return; // already read
+            return true; // already read
         DropChildren(node);
     }
     const quint64 generation = FGeneration;
-    ++FLoading;
     FKinds.clear();
-    FillChildren(node);
+    if (!FillChildren(node)) {
+        FKinds.clear();
+        if (generation == FGeneration)
+            FolderNotReady(node);
+        return false;
+    }
+    if (generation != FGeneration) {
+        FKinds.clear();
+        return true; // nodes went away while the folder answered
+    }
+    ++FLoading;
     expandItem(node);
     --FLoading;
     if (node->childCount() > 0)
         KeepPainting(true);
-    if (generation != FGeneration)
-        return; // nodes went away while the window painted
-    ++FLoading;
+    if (generation != FGeneration) {
+        FKinds.clear();
+        return true; // nodes went away while the window painted
+    }
     const std::vector<int> kinds = FKinds;
+    FKinds.clear();
     const bool findZip = FOptions.testFlag(vdfFindZip);
+    std::vector<QTreeWidgetItem*> probed;
+    ++FLoading;
     for (int i = 0; i < static_cast<int>(kinds.size()) && i < node->childCount(); ++i) {
         if (IsFolderLike(kinds[i])) {
             QTreeWidgetItem* child = node->child(i);
             if (FQuickSearch)
                 AddPlaceholder(child);
             else
-                ProbeNode(child);
+                probed.push_back(child);
         } else if (!findZip) {
             break;
         }
-        KeepPainting();
-        if (generation != FGeneration)
-            break;
     }
     --FLoading;
-    FKinds.clear();
+    ProbeNodes(node, probed);
+    return true;
 }

@@ -1,27 +1,33 @@
 // TVornDirFileTree: the folder tree. Its root stands for the computer, its
 // first level lists the mounted volumes with kind, label and mount point, and
 // deeper levels list folders (and on request matching files), read lazily
-// when a node is opened. Owns its nodes, icon list and file-type masks.
-// Lives on the UI thread; volume details are read on short-lived worker
-// threads with a time limit, so a dead network mount never freezes it.
+// when a node is opened. Owns its nodes, icon list, file-type masks and its
+// folder reader. Lives on the UI thread; volume details, levels and the
+// probes for expand buttons are read on worker threads with a time limit, so
+// a dead network mount never freezes it: a level that does not answer in time
+// shows the not-ready text, and probes answer in the background.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <QTreeWidget>
 
 #include "browse/DirLevel.h"
+#include "browse/DirTreeReader.h"
 #include "browse/FileTypeMasks.h"
 #include "browse/VornDirFileTexts.h"
 #include "shell/VolumeSource.h"
 
 class QMenu;
+class QTimer;
 class TZippers;
 
 class TVornDirFileTree : public QTreeWidget {
@@ -76,6 +82,13 @@ public:
     void SetVolumeTimeout(int ms) { FVolumeTimeout = ms; }
     // Where volumes come from; the running system unless replaced.
     void SetVolumeSource(const TVolumeSource& source) { FVolumeSource = source; }
+    // Longest wait for one folder (a level or a probe), in milliseconds.
+    int FolderTimeout() const { return FDirReader->Timeout(); }
+    void SetFolderTimeout(int ms) { FDirReader->SetTimeout(ms); }
+    // How folders are read; the running system unless replaced.
+    void SetDirReader(const TDirReader& reader) { FDirReader->SetReader(reader); }
+    // True while probes for expand buttons are still out.
+    bool ProbesPending() const { return !FProbeJobs.empty(); }
 
     // Operations.
     void Loaded(); // builds the tree once, as after loading from a form
@@ -91,11 +104,15 @@ public:
     QString GetSelectedPath() const;
     void SelectPath(const QString& path);
     void UpdateSelected();
-    void RefreshNode(QTreeWidgetItem* node);
-    // False when the volume is gone or not ready (the selection went back).
+    // False when the node could not be read in time or its volume is gone
+    // or not ready (the selection went back).
+    bool RefreshNode(QTreeWidgetItem* node);
     bool UpdateDrive(QTreeWidgetItem* node);
-    void LoadChildren(QTreeWidgetItem* node);
-    void FillChildren(QTreeWidgetItem* node);
+    bool LoadChildren(QTreeWidgetItem* node);
+    // False when the folder did not answer in time (no children added).
+    bool FillChildren(QTreeWidgetItem* node);
+    // Gives the node an expand button when it has content; the answer comes
+    // in the background (see ProbesPending).
     void ProbeNode(QTreeWidgetItem* node);
     void SetZipperOrder(const QString& names);
     void NeedZippers();
@@ -145,6 +162,13 @@ private:
     QIcon ArchiveIcon(int k) const;
     TDirLevelFilter LevelFilter() const;
     void ReportError(const QString& message);
+    // A folder that did not answer in time: no children, the selection goes
+    // back, and the not-ready text of its volume's kind is reported.
+    void FolderNotReady(QTreeWidgetItem* node);
+    void ProbeNodes(QTreeWidgetItem* parent, const std::vector<QTreeWidgetItem*>& nodes);
+    void ApplyProbeResults();
+    void ForgetProbesBelow(QTreeWidgetItem* node);
+    void ForgetAllProbes();
     // Lets the window paint (no user input) when the last chance is a while ago.
     void KeepPainting(bool now = false);
 
@@ -179,4 +203,14 @@ private:
     TVolumeSource FVolumeSource;
     std::vector<int> FKinds;
     QElapsedTimer FSincePaint;
+    std::unique_ptr<TDirTreeReader> FDirReader;
+    // Probe jobs out: the nodes each job's paths belong to, in order.
+    struct TProbeTargets {
+        QTreeWidgetItem* Parent = nullptr;
+        std::vector<QTreeWidgetItem*> Nodes;
+    };
+    std::map<int, TProbeTargets> FProbeJobs;
+    // Nodes whose probe answer is still wanted, with their job.
+    QHash<QTreeWidgetItem*, int> FAwaitingProbe;
+    QTimer* FProbeTimer = nullptr;
 };

@@ -41,10 +41,17 @@ void TVornFileInfoList::Clear()
 
 int TVornFileInfoList::IndexOf(const QString& fileName) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[static_cast<std::size_t>(i)]->FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+    // Names on Linux may differ in case alone: a.jpg must not find A.jpg
+    // while a.jpg itself is listed.
+    int loose = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const QString& name = FItems[static_cast<std::size_t>(i)]->FileName;
+        if (name == fileName)
             return i;
-    return -1;
+        if (loose < 0 && name.compare(fileName, Qt::CaseInsensitive) == 0)
+            loose = i;
+    }
+    return loose;
 }
 
 void TVornFileInfoList::Sort()

@@ -148,7 +148,7 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
     TThumbnailResult result;
     if (!failed) {
         try {
-            result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load());
+            result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), FUseCache.load() ? &FCache : nullptr);
         } catch (...) {
             failed = true;
         }

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "browse/VornThread.h"
+#include "imaging/ThumbnailCache.h"
 
 class TVornFileInfoList;
 class TVornThumbView;
@@ -29,6 +30,9 @@ public:
     void SetThumbSize(int width, int height);
     int ThumbWidth() const { return FThumbWidth.load(); }
     int ThumbHeight() const { return FThumbHeight.load(); }
+    // Thumbnails from and into the desktop's shared cache (off at creation).
+    void SetUseCache(bool on) { FUseCache.store(on); }
+    bool UseCache() const { return FUseCache.load(); }
 
     // Adds Index unless it is queued already and wakes the thread when it is
     // not running; a wake-up never gets lost, also while the thread is just
@@ -56,6 +60,8 @@ private:
     TVornFileInfoList* FFileInfos;
     std::atomic<int> FThumbWidth {80};
     std::atomic<int> FThumbHeight {60};
+    std::atomic<bool> FUseCache {false};
+    const TThumbnailCache FCache;
 
     mutable std::mutex FQueueLock;
     std::deque<int> FQueue;

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif";
+const char* const kDefaultImageExts = "bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl";
 
 bool IsAsciiLetter(char c)
 {
@@ -163,20 +163,39 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
 {
     if (imageDir.isEmpty())
         return;
-    if (FThumbThread->InCall() || (FSearchThread && FSearchThread->InCall())) {
-        // Called from a handler that a worker is waiting for: this listing
-        // cannot wait for that worker here. The running listing (if any)
-        // gives up, and this one runs as soon as the handler has returned.
+    const bool inWorkerCall = FThumbThread->InCall() || (FSearchThread && FSearchThread->InCall());
+    if (FListDepth > 0 || inWorkerCall) {
+        // Asked for while a listing waits (a click handled during the wait)
+        // or from a handler a worker is waiting for: this request replaces
+        // the running listing, which gives up; the listing frame below runs
+        // it once its wait is over, so frames never pile up.
         FPendingListing = TListRequest {imageDir, searchHidden, searchSubDir};
         ++FListGeneration;
         FThumbThread->Cancel();
         if (FSearchThread)
             FSearchThread->Cancel();
-        QMetaObject::invokeMethod(
-            this, [this] { RunPendingListing(); }, Qt::QueuedConnection);
+        if (FListDepth == 0)
+            QMetaObject::invokeMethod(
+                this, [this] { RunPendingListing(); }, Qt::QueuedConnection);
         return;
     }
-    FPendingListing.reset();
+    TListRequest request {imageDir, searchHidden, searchSubDir};
+    ++FListDepth;
+    for (;;) {
+        FPendingListing.reset();
+        RunListing(request);
+        if (!FPendingListing)
+            break;
+        request = *FPendingListing;
+    }
+    --FListDepth;
+}
+
+void TVornThumbView::RunListing(const TListRequest& request)
+{
+    const QString& imageDir = request.ImageDir;
+    const bool searchHidden = request.SearchHidden;
+    const bool searchSubDir = request.SearchSubDir;
     const unsigned generation = ++FListGeneration;
     FSearchHidden = searchHidden;
     FSearchSubDir = searchSubDir;
@@ -190,10 +209,8 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
     FListing = true;
     FThumbThread->Cancel();
     FThumbThread->WaitUntilIdle();
-    if (generation != FListGeneration) {
-        RunPendingListing();
+    if (generation != FListGeneration)
         return;
-    }
     FThumbThread->ClearQueue();
     if (FHasLargeImages)
         FThumbThread->SetThumbSize(FLargeImagesSize.width() + 13, FLargeImagesSize.height() - FCaptionHeight - 1);
@@ -201,10 +218,8 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
     if (FSearchThread) {
         FSearchThread->Cancel();
         FSearchThread->WaitUntilIdle();
-        if (generation != FListGeneration) {
-            RunPendingListing();
+        if (generation != FListGeneration)
             return;
-        }
     } else {
         FSearchThread = std::make_unique<TVornSearchDirThread>(
             this, FImageDir, [this](const QString& dir) { FindDir(dir); },
@@ -228,10 +243,8 @@ void TVornThumbView::ListDir(const QString& imageDir, bool searchHidden, bool se
         FSearchThread->WaitUntilIdle();
     }
     // Another listing asked for during the wait replaces this one.
-    if (generation != FListGeneration) {
-        RunPendingListing();
+    if (generation != FListGeneration)
         return;
-    }
 
     const int count = FFileInfos.Count();
     if (count > 0)

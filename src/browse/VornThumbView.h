@@ -90,9 +90,13 @@ public:
 
     // Lists the pictures of ImageDir (an empty name does nothing). Returns
     // when the listing is complete; the UI keeps processing events meanwhile.
+    // A call made while a listing waits does not nest: it replaces the
+    // running listing and returns at once.
     void ListDir(const QString& imageDir, bool searchHidden, bool searchSubDir);
-    // Selects, focuses and scrolls to the item named ImageFile (without regard
-    // to case), then calls OnLocated(ImageFile, index or -1). Happens on the
+    // True while a listing runs or waits to run.
+    bool ListingBusy() const { return FListDepth > 0 || FPendingListing.has_value(); }
+    // Selects, focuses and scrolls to the item named ImageFile (exactly, or
+    // else without regard to case), then calls OnLocated(ImageFile, index or -1). Happens on the
     // UI thread after this call has returned.
     void LocateItem(const QString& imageFile, TLocatedEvent onLocated);
     // Stops the thumbnail thread and the folder-search thread and waits for
@@ -167,6 +171,12 @@ protected:
 
 private:
     void MeasureCaptionHeight();
+    struct TListRequest {
+        QString ImageDir;
+        bool SearchHidden;
+        bool SearchSubDir;
+    };
+    void RunListing(const TListRequest& request);
     void RunPendingListing();
     void UpdateLayout();
     void FindDir(const QString& imageDir);
@@ -193,13 +203,10 @@ private:
     // wait gives up instead of reporting the other one's result.
     unsigned FListGeneration = 0;
     bool FListing = false;
-    // A listing asked for from inside a worker's synchronised call: it runs
-    // once that call is over.
-    struct TListRequest {
-        QString ImageDir;
-        bool SearchHidden;
-        bool SearchSubDir;
-    };
+    // ListDir frames on the stack: at most one, the others become pending.
+    int FListDepth = 0;
+    // A listing asked for while another runs, or from inside a worker's
+    // synchronised call: it runs once that listing or call is over.
     std::optional<TListRequest> FPendingListing;
     // No selection events while the view itself rearranges items.
     bool FSuppressSelectEvents = false;

@@ -164,7 +164,8 @@ bool IsExifFileName(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe") ||
-           suffix == QLatin1String("jfif");
+           suffix == QLatin1String("jfif") || suffix == QLatin1String("heic") || suffix == QLatin1String("heif") ||
+           suffix == QLatin1String("avif") || suffix == QLatin1String("jxl");
 }
 
 int TextToIntDef0(const QString& text)

@@ -44,8 +44,8 @@ struct TExifFields {
     int Orientation = 0;
 };
 
-// ".jpg", ".jpeg", ".jpe" and ".jfif" (any case): the files whose EXIF fields
-// are read.
+// ".jpg", ".jpeg", ".jpe", ".jfif", ".heic", ".heif", ".avif" and ".jxl"
+// (any case): the files whose EXIF fields are read.
 bool IsExifFileName(const QString& path);
 // Reads the fields from a decoded image (whatever its format).
 TExifFields ReadExifFields(const TGdipImage& image);

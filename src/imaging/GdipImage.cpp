@@ -14,6 +14,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageHeaders.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LibraryFormats.h"
 
 namespace {
 
@@ -200,10 +201,67 @@ bool initFromBytes(TGdipImage::TData& d)
         SniffFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
     if (format == TGdipImage::FormatJpeg)
         return initJpeg(d);
+    const TGdipImage::TSourceFormat library = SniffLibraryFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
+    if (library != TGdipImage::FormatNone)
+        return InitLibraryFormat(d, library);
     return initOther(d);
 }
 
 } // namespace
+
+struct TFrameSequence::TState {
+    QByteArray Bytes;
+    QBuffer Buffer;
+    QImageReader Reader;
+    unsigned Next = 0;
+
+    TState(const QByteArray& bytes, const char* format) : Bytes(bytes), Buffer(&Bytes)
+    {
+        Buffer.open(QIODevice::ReadOnly);
+        Reader.setDevice(&Buffer);
+        Reader.setFormat(format);
+        Reader.setAutoTransform(false);
+        Reader.setAllocationLimit(static_cast<int>(MaxDecodePixels * 4 / (1024 * 1024)) + 1);
+    }
+};
+
+TFrameSequence::TFrameSequence() = default;
+TFrameSequence::~TFrameSequence() = default;
+TFrameSequence::TFrameSequence(const TFrameSequence&) {}
+
+TFrameSequence& TFrameSequence::operator=(const TFrameSequence& other)
+{
+    if (this != &other)
+        S.reset();
+    return *this;
+}
+
+void TFrameSequence::Close()
+{
+    S.reset();
+}
+
+QImage TFrameSequence::Read(const QByteArray& bytes, const char* format, unsigned index)
+{
+    if (!S || index < S->Next || S->Bytes.constData() != bytes.constData()) {
+        S = std::make_unique<TState>(bytes, format);
+        const QSize size = S->Reader.size();
+        if (size.isValid() &&
+            static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MaxDecodePixels) {
+            S.reset();
+            return QImage();
+        }
+    }
+    QImage image;
+    while (S->Next <= index) {
+        if (!S->Reader.read(&image)) {
+            S.reset();
+            return QImage();
+        }
+        ++S->Next;
+    }
+    return image;
+}
 
 bool TGdipImage::TData::CompleteBytes()
 {
@@ -234,6 +292,8 @@ bool TGdipImage::TData::EnsurePixels()
             return false;
         if (Format == FormatJpeg)
             return DecodeJpeg(bytesOf(Bytes), static_cast<std::size_t>(Bytes.size()), 1, Rgb);
+        if (IsLibraryFormat(Format))
+            return DecodeLibraryFormat(*this);
         const QImage image = decodeWithQt(Bytes, Format, ActiveFrame);
         if (image.isNull())
             return false;
@@ -464,7 +524,7 @@ TGdipStatus TGdipImage::SelectActiveFrame(unsigned index)
     if (d->Format != FormatGif)
         return index == 0 ? Ok : InvalidParameter;
     try {
-        const QImage image = decodeWithQt(d->Bytes, d->Format, index);
+        const QImage image = d->Sequence.Read(d->Bytes, qtFormatName(d->Format), index);
         d->ActiveFrame = index;
         d->PixelsOwn = false;
         if (image.isNull()) {

@@ -33,7 +33,8 @@ class TBitmap;
 class TGdipImage {
 public:
     // What the bytes were decoded as; Memory for images made in memory.
-    enum TSourceFormat { FormatNone, FormatJpeg, FormatPng, FormatGif, FormatBmp, FormatIco, FormatTiff, FormatWebp, FormatMemory };
+    enum TSourceFormat { FormatNone, FormatJpeg, FormatPng, FormatGif, FormatBmp, FormatIco, FormatTiff, FormatWebp, FormatMemory,
+                         FormatHeif, FormatJxl, FormatWmf, FormatEmf };
 
     TGdipImage();
     ~TGdipImage();

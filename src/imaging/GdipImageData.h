@@ -3,6 +3,7 @@
 // thumbnails, encoding). Internal to the imaging layer.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
@@ -11,6 +12,28 @@
 
 #include "effects/Bitmap.h"
 #include "imaging/GdipImage.h"
+
+// A frame decoder of an animated picture kept open between frame selections,
+// so that stepping to the next frame decodes one frame instead of all frames
+// before it. A copy of the image starts without one (it reopens on demand).
+class TFrameSequence {
+public:
+    TFrameSequence();
+    ~TFrameSequence();
+    TFrameSequence(const TFrameSequence&);
+    TFrameSequence& operator=(const TFrameSequence&);
+
+    // Frame Index (from 0) of Bytes: read on from the open decoder when Index
+    // lies ahead of it, else from a decoder opened anew. Null when the frame
+    // cannot be decoded (the decoder is then closed).
+    QImage Read(const QByteArray& bytes, const char* format, unsigned index);
+    void Close();
+
+    struct TState;
+
+private:
+    std::unique_ptr<TState> S;
+};
 
 struct TGdipImage::TData {
     TSourceFormat Format = FormatNone;
@@ -39,6 +62,7 @@ struct TGdipImage::TData {
     // Set once the pixels have been changed (turned, drawn on): from then on
     // they, not the file, are the picture.
     bool PixelsOwn = false;
+    TFrameSequence Sequence;
 
     bool HasPixels() const { return !Rgb.Empty() || !Argb.isNull(); }
     // Reads the rest of a file read only in part; false when that fails.

@@ -14,6 +14,7 @@
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageEncoding.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LibraryFormats.h"
 #include "imaging/ResampleBilinear.h"
 
 namespace {
@@ -131,6 +132,14 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
             if (!DecodeJpeg(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()), denom, scaled,
                             std::max(width, height) <= 512))
                 return false;
+            rgb = &scaled;
+            return true;
+        }
+    }
+    if (IsLibraryFormat(d.Format)) {
+        const QImage forBox = LibraryFormatForBox(d, width, height);
+        if (!forBox.isNull()) {
+            scaled = TBitmap::FromQImage(forBox);
             rgb = &scaled;
             return true;
         }

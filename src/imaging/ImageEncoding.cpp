@@ -1,5 +1,6 @@
 #include "imaging/ImageEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -288,4 +289,43 @@ bool EncodeImage(const QString& mimeType, const QImage& image, QIODevice& out)
     if (mimeType == QLatin1String("image/png"))
         return writeWithQt(image, "png", out);
     return false;
+}
+
+QByteArray EncodeGifAnimation(const std::vector<QImage>& frames, const std::vector<int>& delays)
+{
+    if (frames.empty())
+        return QByteArray();
+    const QSize size = frames.front().size();
+    // Header, screen descriptor and colour table of a one-picture GIF come
+    // first (13 + 768 bytes); each frame is its image block with the table
+    // moved into it as a local table.
+    constexpr int headBytes = 13 + 768;
+    QByteArray out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].size() != size)
+            return QByteArray();
+        const QByteArray single = EncodeGif(frames[i]);
+        if (single.size() <= headBytes + 1)
+            return QByteArray();
+        if (i == 0) {
+            out = single.left(13);
+            out[10] = '\0'; // no global colour table
+            out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+        }
+        QByteArray image = single.mid(headBytes, single.size() - headBytes - 1);
+        if (!image.startsWith('\x2C'))
+            image = image.mid(image.indexOf('\x2C'));
+        image[9] = static_cast<char>(0x87);
+        image.insert(10, single.mid(13, 768));
+        if (i < delays.size() && delays[i] >= 0) {
+            const int delay = std::min(delays[i], 0xFFFF);
+            out.append("\x21\xF9\x04\x00", 4);
+            out.append(static_cast<char>(delay & 0xFF));
+            out.append(static_cast<char>(delay >> 8));
+            out.append("\x00\x00", 2);
+        }
+        out.append(image);
+    }
+    out.append('\x3B');
+    return out;
 }

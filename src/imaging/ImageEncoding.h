@@ -5,6 +5,8 @@
 // Any thread.
 #pragma once
 
+#include <vector>
+
 #include <QImage>
 #include <QString>
 
@@ -19,3 +21,8 @@ bool EncodeImage(const QString& mimeType, const QImage& image, QIODevice& out);
 QByteArray EncodeBmp24(const TBitmap& bitmap);
 // A GIF of one picture; transparent pixels (alpha < 128) get a transparent index.
 QByteArray EncodeGif(const QImage& image);
+// An animated GIF of opaque pictures of one size, each frame with its own
+// colour table; Delays[i] (hundredths of a second) goes into frame i's
+// control block, and a frame whose delay is negative or missing gets no
+// control block. Empty when the frames are empty or differ in size.
+QByteArray EncodeGifAnimation(const std::vector<QImage>& frames, const std::vector<int>& delays);

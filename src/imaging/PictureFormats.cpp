@@ -6,6 +6,7 @@
 #include "imaging/GdipBitmap.h"
 #include "imaging/IconGraphic.h"
 #include "imaging/JpegImage.h"
+#include "imaging/MetafileGraphic.h"
 
 void TPictureFormats::Register(const QString& extension, const QString& description, const QString& className,
                                TFactory create)
@@ -37,6 +38,10 @@ TPictureFormats& PictureFormats()
                    [] { return std::make_unique<TBitmapGraphic>(); });
         f.Register(QStringLiteral("ico"), QStringLiteral("Icons"), QStringLiteral("TIcon"),
                    [] { return std::make_unique<TIconGraphic>(); });
+        f.Register(QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), QStringLiteral("TMetafile"),
+                   [] { return std::make_unique<TMetafileGraphic>(); });
+        f.Register(QStringLiteral("wmf"), QStringLiteral("Metafiles"), QStringLiteral("TMetafile"),
+                   [] { return std::make_unique<TMetafileGraphic>(); });
         f.Register(QStringLiteral("jpeg"), QStringLiteral("JPEG Image File"), QStringLiteral("TJPEGImage"),
                    [] { return std::make_unique<TJpegImage>(); });
         f.Register(QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), QStringLiteral("TJPEGImage"),
@@ -47,6 +52,10 @@ TPictureFormats& PictureFormats()
         f.Register(QStringLiteral("tif"), QStringLiteral("TIFF File"), QStringLiteral("TGdipBitmap"), gdip);
         f.Register(QStringLiteral("png"), QStringLiteral("PNG File"), QStringLiteral("TGdipBitmap"), gdip);
         f.Register(QStringLiteral("gif"), QStringLiteral("GIF File"), QStringLiteral("TGdipBitmap"), gdip);
+        f.Register(QStringLiteral("heic"), QStringLiteral("HEIF File"), QStringLiteral("TGdipBitmap"), gdip);
+        f.Register(QStringLiteral("heif"), QStringLiteral("HEIF File"), QStringLiteral("TGdipBitmap"), gdip);
+        f.Register(QStringLiteral("avif"), QStringLiteral("AVIF File"), QStringLiteral("TGdipBitmap"), gdip);
+        f.Register(QStringLiteral("jxl"), QStringLiteral("JPEG XL File"), QStringLiteral("TGdipBitmap"), gdip);
         return f;
     }();
     return formats;

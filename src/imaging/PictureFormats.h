@@ -2,7 +2,8 @@
 // description and the picture class that loads it; the picture container
 // (Picture.h) creates its graphic through it. Extensions compare without
 // regard to case. The program's registry (PictureFormats()) holds bmp, ico,
-// jpeg, jpg and the imaging layer's Exif, tiff, tif, png and gif.
+// emf, wmf (the metafile class), jpeg, jpg and the imaging layer's Exif, tiff, tif, png, gif, heic, heif,
+// avif and jxl.
 // Main thread only.
 #pragma once
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "imaging/GdipImage.h"
+#include "imaging/ThumbnailCache.h"
+#include "imaging/LibraryFormats.h"
 
 namespace {
 
@@ -84,9 +86,18 @@ QString ColorDepthText(std::uint32_t pixelFormat)
 
 TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
 {
+    return MakeThumbnail(path, boxWidth, boxHeight, nullptr);
+}
+
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache)
+{
     TThumbnailResult result;
     result.ImageInfo = QStringLiteral("0X0*??");
+    const qint64 mtime = cache ? TThumbnailCache::FileMTime(path) : -1;
     try {
+        // The thumbnail thread runs beside the window's own decoding, and
+        // mirel-tool runs several of it side by side: the cores are taken.
+        const TDecoderThreadLimit threadLimit(0);
         TGdipImage image = TGdipImage::FromFile(path);
         result.Width = image.Width();
         result.Height = image.Height();
@@ -94,17 +105,55 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
         result.ImageInfo = QString::asprintf("%dX%d*", result.Width, result.Height) + ColorDepthText(result.PixelFormat);
         if (IsExifFileName(path))
             result.Exif = ReadExifFields(image);
-        if (!image.IsValid())
+        if (!image.IsValid()) {
+            if (cache)
+                cache->StoreFailure(path, mtime);
             return result;
+        }
         const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight, result.Exif.Orientation,
                                          result.Exif.HasThumbData);
-        TGdipImage thumbnail = image.GetThumbnailImage(size.width(), size.height());
-        if (result.Exif.HasExifInfo) {
-            const int turn = OrientationRotateFlip(result.Exif.Orientation);
-            if (turn > 0)
-                thumbnail.RotateFlip(turn);
+        const int turn = result.Exif.HasExifInfo ? OrientationRotateFlip(result.Exif.Orientation) : -1;
+        const bool quarterTurn = turn > 0 && turn % 2 == 1;
+        const QSize uprightSize = quarterTurn ? size.transposed() : size;
+
+        // The embedded EXIF thumbnail stays first for the pictures that have
+        // one; the shared cache stands in for decoding the picture itself.
+        const bool useCache = cache && !result.Exif.HasThumbData;
+        if (useCache) {
+            const QSize picture(result.Width, result.Height);
+            const QImage cached = cache->Lookup(path, quarterTurn ? picture.transposed() : picture,
+                                                std::max(uprightSize.width(), uprightSize.height()));
+            if (!cached.isNull()) {
+                result.Thumbnail = cached.scaled(uprightSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       .convertToFormat(cached.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                 : QImage::Format_BGR888);
+                result.Decoded = !result.Thumbnail.isNull();
+                return result;
+            }
         }
+
+        // With the cache on, decode once at the cache's size when that is
+        // larger and reduce from there.
+        QSize decodeSize = size;
+        if (useCache) {
+            const QSize normal = TThumbnailCache::FittedSize(QSize(result.Width, result.Height),
+                                                             TThumbnailCache::NormalSide);
+            if (normal.width() > size.width() && normal.height() > size.height())
+                decodeSize = normal;
+        }
+        TGdipImage thumbnail = image.GetThumbnailImage(decodeSize.width(), decodeSize.height());
+        if (turn > 0)
+            thumbnail.RotateFlip(turn);
         result.Thumbnail = thumbnail.ToQImage();
+        if (useCache) {
+            if (result.Thumbnail.isNull())
+                cache->StoreFailure(path, mtime);
+            else
+                cache->StoreNormal(path, mtime, result.Thumbnail);
+        }
+        if (decodeSize != size && !result.Thumbnail.isNull())
+            result.Thumbnail = result.Thumbnail.scaled(uprightSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(result.Thumbnail.format());
         result.Decoded = !result.Thumbnail.isNull();
     } catch (...) {
         // A bad file is a failed thumbnail, never an escaping exception.

@@ -17,6 +17,8 @@
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipTypes.h"
 
+class TThumbnailCache;
+
 struct TThumbnailResult {
     // False when the file is missing or could not be decoded.
     bool Decoded = false;
@@ -34,6 +36,11 @@ struct TThumbnailResult {
 
 // Makes the thumbnail of the file at path for a box of boxWidth x boxHeight.
 TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight);
+// The same, with the desktop's shared thumbnail cache when cache is given:
+// for a picture without an embedded EXIF thumbnail a valid cached thumbnail
+// stands in for decoding it; after decoding, the cache's normal thumbnail is
+// written (or its fail entry when decoding failed).
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache);
 
 // The thumbnail size of a width x height picture in the box, before the EXIF
 // turn: the box turned for orientations 5..8; kept when strictly inside it;

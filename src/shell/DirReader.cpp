@@ -24,7 +24,7 @@ bool IsReadOnly(int dirFd, const char* name)
 
 } // namespace
 
-bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::function<bool(const TDirEntry&)>& visit)
+bool ReadDirEntries(const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit)
 {
     const QByteArray path = QFile::encodeName(folder);
     DIR* dir = ::opendir(path.isEmpty() ? "." : path.constData());

@@ -15,6 +15,14 @@ struct TDirEntry {
         = false; // not writable by the user (for the superuser: no owner write bit); only filled when asked for
 };
 
+using TDirEntryVisitor = std::function<bool(const TDirEntry&)>;
+
 // Calls Visit for every entry of Folder except "." and ".." until it returns
 // false. False when the folder cannot be opened.
-bool ReadDirEntries(const QString& folder, bool wantReadOnly, const std::function<bool(const TDirEntry&)>& visit);
+bool ReadDirEntries(const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit);
+
+// A folder reader with the contract of ReadDirEntries: the running system's
+// unless replaced (tests put in one that hangs on a chosen folder, as a dead
+// network mount does). It is called on worker threads, so it must own
+// everything it uses.
+using TDirReader = std::function<bool(const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit)>;

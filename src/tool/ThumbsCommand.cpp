@@ -1,5 +1,6 @@
-// mirel-tool thumbs [--box WxH] [--jobs N] FOLDER OUTDIR: the thumbnails of a
-// folder's pictures, made as the thumbnail list makes them, written as PNG.
+// mirel-tool thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR: the thumbnails of a
+// folder's pictures, made as the thumbnail list makes them, written as PNG;
+// with --cache through the desktop's shared thumbnail cache.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "imaging/ThumbnailCache.h"
 #include "imaging/ThumbnailMaker.h"
 #include "tool/ToolCommand.h"
 
@@ -21,12 +23,13 @@ namespace {
 const QStringList PictureExtensions = {
     QStringLiteral("bmp"),  QStringLiteral("ico"),  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
     QStringLiteral("jfif"), QStringLiteral("wmf"),  QStringLiteral("emf"), QStringLiteral("exif"), QStringLiteral("tiff"),
-    QStringLiteral("tif"),  QStringLiteral("png"),  QStringLiteral("gif"),
+    QStringLiteral("tif"),  QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("heic"), QStringLiteral("heif"),
+    QStringLiteral("avif"), QStringLiteral("jxl"),
 };
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: mirel-tool thumbs [--box WxH] [--jobs N] FOLDER OUTDIR\n");
+    std::fprintf(stderr, "Usage: mirel-tool thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR\n");
     return 2;
 }
 
@@ -48,6 +51,7 @@ int runThumbs(const QStringList& args)
 {
     int boxW = 80, boxH = 67;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool useCache = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -60,6 +64,8 @@ int runThumbs(const QStringList& args)
             boxH = m.captured(2).toInt();
             if (boxW <= 0 || boxH <= 0)
                 return usage();
+        } else if (a == QLatin1String("--cache")) {
+            useCache = true;
         } else if (a == QLatin1String("--jobs") && i + 1 < args.size()) {
             bool ok = false;
             jobs = args[++i].toInt(&ok);
@@ -89,10 +95,11 @@ int runThumbs(const QStringList& args)
             names << name;
     }
 
+    const TThumbnailCache cache;
     std::atomic<int> next{0}, made{0}, failed{0};
     auto work = [&] {
         for (int i = next++; i < names.size(); i = next++) {
-            const TThumbnailResult result = MakeThumbnail(folder.filePath(names[i]), boxW, boxH);
+            const TThumbnailResult result = MakeThumbnail(folder.filePath(names[i]), boxW, boxH, useCache ? &cache : nullptr);
             if (result.Decoded && writeThumbnail(result.Thumbnail, QDir(outDir).filePath(names[i] + QStringLiteral(".png"))))
                 ++made;
             else
@@ -112,4 +119,4 @@ int runThumbs(const QStringList& args)
 
 } // namespace
 
-MIREL_TOOL_COMMAND(thumbs, "thumbs", "thumbs [--box WxH] [--jobs N] FOLDER OUTDIR", runThumbs);
+MIREL_TOOL_COMMAND(thumbs, "thumbs", "thumbs [--box WxH] [--jobs N] [--cache] FOLDER OUTDIR", runThumbs);

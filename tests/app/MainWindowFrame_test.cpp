@@ -111,3 +111,25 @@ TEST(CommandLineTest, OptionsAndPaths)
     EXPECT_FALSE(parse({"--settings="}).Error.isEmpty());
     EXPECT_EQ(parse({"-x"}).Paths, QStringList{QStringLiteral("-x")}) << "only -- starts an option";
 }
+
+TEST(CommandLineTest, DesktopArgumentsBecomeLocalPaths)
+{
+    struct Case {
+        const char* Argument;
+        const char* Path;
+    };
+    const Case cases[] = {
+        {"file:///home/u/Pics/a%20b.jpg", "/home/u/Pics/a b.jpg"},
+        {"file:///tmp/%E6%97%85.png", "/tmp/\xe6\x97\x85.png"},
+        {"FILE:///x/y.gif", "/x/y.gif"},
+        {"/plain/path.jpg", "/plain/path.jpg"},
+        {"relative/file:name.jpg", "relative/file:name.jpg"},
+        {"http://host/a.jpg", "http://host/a.jpg"},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine line = TCommandLine::Parse({QString::fromUtf8(c.Argument)});
+        EXPECT_EQ(line.Paths, QStringList{QString::fromUtf8(c.Path)}) << c.Argument;
+    }
+    const TCommandLine several = TCommandLine::Parse({QStringLiteral("file:///a/1.jpg"), QStringLiteral("/b/2.jpg")});
+    EXPECT_EQ(several.Paths.value(0), QStringLiteral("/a/1.jpg")) << "the first of several files counts";
+}

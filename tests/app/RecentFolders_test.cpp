@@ -51,12 +51,27 @@ TEST_F(RecentFoldersTest, CaptionsUseOneHexDigitAsAccelerator)
 TEST_F(RecentFoldersTest, AddingAListedFolderMovesItFirst)
 {
     fill(16);
-    recent.AddRecentFolder(QStringLiteral("/P5")); // case-insensitive, trailing slash added
-    EXPECT_EQ(recent.PathOf(0), QStringLiteral("/P5/"));
+    recent.AddRecentFolder(QStringLiteral("/p5")); // trailing slash added
+    EXPECT_EQ(recent.PathOf(0), QStringLiteral("/p5/"));
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(recent.PathOf(i), QStringLiteral("/p%1/").arg(i - 1)) << i;
     for (int i = 6; i < 16; ++i)
         EXPECT_EQ(recent.PathOf(i), QStringLiteral("/p%1/").arg(i)) << i;
+}
+
+TEST_F(RecentFoldersTest, FoldersDifferingInCaseAloneAreTwoFolders)
+{
+    fill(3);
+    recent.SetRecentItem(1, QStringLiteral("/a/Pics/"));
+    recent.AddRecentFolder(QStringLiteral("/a/pics/"));
+    EXPECT_EQ(recent.PathOf(0), QStringLiteral("/a/pics/"));
+    EXPECT_EQ(recent.PathOf(1), QStringLiteral("/p0/"));
+    EXPECT_EQ(recent.PathOf(2), QStringLiteral("/a/Pics/")) << "the other spelling stays listed";
+    EXPECT_EQ(recent.PathOf(3), QStringLiteral("/p2/"));
+    recent.AddRecentFolder(QStringLiteral("/a/Pics/"));
+    EXPECT_EQ(recent.PathOf(0), QStringLiteral("/a/Pics/"));
+    EXPECT_EQ(recent.PathOf(1), QStringLiteral("/a/pics/"));
+    EXPECT_EQ(recent.PathOf(3), QStringLiteral("/p2/"));
 }
 
 TEST_F(RecentFoldersTest, NewFolderPushesTheLastOneOut)

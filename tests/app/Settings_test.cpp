@@ -60,11 +60,68 @@ TEST(IniFileTest, WritingKeepsUntouchedLinesAndAddsNewSections)
     ini.WriteString(QStringLiteral("Config"), QStringLiteral("Broken"), QStringLiteral("a\nB=2"));
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(readFile(path), QByteArray("; keep me\n[View]\nTreeWidth=300\nOther=x\nNew=v\n\n[Extra]\nA=1\n\n"
-                                         "[Config]\nCycleBrowse=0\nBroken=a B=2\n"));
+                                         "[Config]\nCycleBrowse=0\nBroken=\"a\\nB=2\"\n"));
     TIniFile again(path);
     EXPECT_EQ(again.ReadInteger(QStringLiteral("View"), QStringLiteral("TreeWidth"), 0), 300);
     EXPECT_FALSE(again.ValueExists(QStringLiteral("Config"), QStringLiteral("B")))
         << "a line break in a value must not create a key";
+}
+
+TEST(IniFileTest, EveryValueReadsBackByteIdentical)
+{
+    // Folder names may hold all of these; each must come back as it was.
+    const QString values[] = {
+        QStringLiteral(" leading blank/"),
+        QStringLiteral("trailing blank "),
+        QStringLiteral("\ttab at both ends\t"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("'single quoted'"),
+        QStringLiteral("\"only a leading quote"),
+        QStringLiteral("ends in a quote'"),
+        QStringLiteral("\""),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("carriage\rreturn\r\n"),
+        QStringLiteral("/a/back\\slash\\n not a break/"),
+        QStringLiteral(" \\ "),
+        QStringLiteral("   "),
+        QStringLiteral("plain/path with = and ; inside/"),
+        QStringLiteral("\u00e9t\u00e9 \u2028"),
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mirel.ini"));
+    {
+        TIniFile ini(path);
+        int n = 0;
+        for (const QString& value : values)
+            ini.WriteString(QStringLiteral("Recent"), QString::number(n++), value);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TIniFile again(path);
+    int n = 0;
+    for (const QString& value : values) {
+        EXPECT_EQ(again.ReadString(QStringLiteral("Recent"), QString::number(n), QStringLiteral("?")), value)
+            << "value " << n;
+        ++n;
+    }
+    EXPECT_EQ(again.ReadSection(QStringLiteral("Recent")).size(), n) << "no line break starts a key";
+}
+
+TEST(IniFileTest, OldFilesReadAsBefore)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Tree]\nA=  spaced  \nB=\"  kept  \"\nC='single'\nD=C:\\Pics\\new\n"
+                                        "E=\"C:\\Pics\\dir\"\nF=\"unpaired\n");
+    TIniFile ini(path);
+    const struct { const char* key; QString expected; } cases[] = {
+        {"A", QStringLiteral("spaced")},
+        {"B", QStringLiteral("  kept  ")},
+        {"C", QStringLiteral("single")},
+        {"D", QStringLiteral("C:\\Pics\\new")}, // no escapes outside quotes
+        {"E", QStringLiteral("C:\\Pics\\dir")}, // a backslash before another letter stays
+        {"F", QStringLiteral("\"unpaired")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Tree"), QLatin1String(c.key), QString()), c.expected) << c.key;
 }
 
 TEST(IniFileTest, FailedWriteReportsAndLeavesNoFile)
@@ -110,7 +167,17 @@ TEST(SettingsTest, ImageExtsAreWrittenInAlphabeticalOrder)
     }
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
-              QStringLiteral("bmp,emf,exif,gif,ico,jfif,jpe,jpeg,jpg,png,tif,tiff,wmf"));
+              QStringLiteral("avif,bmp,emf,exif,gif,heic,heif,ico,jfif,jpe,jpeg,jpg,jxl,png,tif,tiff,wmf"));
+}
+
+TEST(SettingsTest, AStoredExtensionListIsKeptAsTheUserHasIt)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Config]\nImageExts=png,jpg\n");
+    TIniFile ini(path);
+    TSettings s;
+    s.LoadFrom(ini);
+    EXPECT_EQ(s.ImageExts, QStringList({QStringLiteral("jpg"), QStringLiteral("png")}));
 }
 
 TEST(SettingsTest, MaximisedExitKeepsThePositionKeys)

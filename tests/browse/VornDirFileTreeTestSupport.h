@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "browse/VornDirFileTree.h"
 #include "shell/VolumeSource.h"
@@ -81,6 +82,12 @@ struct TFixedVolumes {
     }
 };
 
+// Lets the event loop run until every probe for an expand button has answered.
+inline bool WaitForProbes(const TVornDirFileTree& tree)
+{
+    return QTest::qWaitFor([&] { return !tree.ProbesPending(); }, 10000);
+}
+
 // A tree reading from Volumes, with the program's settings unless changed.
 inline std::unique_ptr<TVornDirFileTree> MakeTree(
     const TFixedVolumes& volumes, TVornDirFileOptions options = vdfFindHidden)
@@ -90,6 +97,7 @@ inline std::unique_ptr<TVornDirFileTree> MakeTree(
     tree->SetOptions(options);
     tree->OnError = [](QObject*, QString&, bool& handled) { handled = true; };
     tree->InitTree(false);
+    WaitForProbes(*tree);
     return tree;
 }
 

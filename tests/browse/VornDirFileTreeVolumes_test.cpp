@@ -196,14 +196,37 @@ TEST_F(VolumeLevel, UnhandledErrorGoesToAMessageBox)
     shown->close();
 }
 
-TEST_F(VolumeLevel, VanishedVolumeIsReportedNotFound)
+TEST_F(VolumeLevel, VanishedVolumeIsNotFoundAndEjectedMediumNotReady)
 {
-    QStringList errors;
-    auto tree = ShownTree(errors);
-    QTreeWidgetItem* usb = DriveNode(*tree, "usb");
-    Volumes.State->MountInfo = MountLine(1, "8:1", QStringLiteral("/"), "ext4", QStringLiteral("/dev/sda1"));
-    EXPECT_FALSE(tree->UpdateDrive(usb));
-    EXPECT_EQ(errors, QStringList({QStringLiteral("Drive(%1) not found, cannot be updated!").arg(Roots["usb"])}));
+    // A removable medium or a disc leaves the mount table when it is taken
+    // out: its drive reads as not ready. Any other volume that is gone is
+    // not found.
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        {"usb", rsNoRemoveTip},
+        {"cd", rsNoCdromTip},
+        {"floppy", rsNoFloppyTip},
+        {"nas", QStringLiteral("Drive(%1) not found, cannot be updated!")},
+        {"disk", QStringLiteral("Drive(%1) not found, cannot be updated!")},
+    };
+    const QByteArray table = Volumes.State->MountInfo;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Volumes.State->MountInfo = table;
+        QStringList errors;
+        auto tree = ShownTree(errors);
+        QTreeWidgetItem* node = DriveNode(*tree, c.name);
+        ASSERT_NE(node, nullptr);
+        const int kind = TVornDirFileTree::NodeKind(node);
+        Volumes.State->MountInfo = MountLine(1, "8:1", QStringLiteral("/"), "ext4", QStringLiteral("/dev/sda1"));
+        EXPECT_FALSE(tree->UpdateDrive(node));
+        EXPECT_EQ(errors, QStringList({c.message.contains(QLatin1String("%1")) ? c.message.arg(Roots[c.name]) : c.message}));
+        EXPECT_EQ(node->childCount(), 0);
+        EXPECT_EQ(TVornDirFileTree::NodeSerial(node), 0u);
+        EXPECT_EQ(TVornDirFileTree::NodeKind(node), kind) << "the drive keeps its kind";
+    }
 }
 
 TEST_F(VolumeLevel, SelectPathOnVolumeThatIsNotReadyStops)

@@ -38,6 +38,7 @@ protected:
     QTreeWidgetItem* Open(TVornDirFileTree& tree, const QString& relative)
     {
         tree.SelectPath(Dir(relative));
+        EXPECT_TRUE(WaitForProbes(tree));
         return tree.Selected();
     }
 

@@ -64,13 +64,14 @@ TEST(VornFileInfoTest, DeleteOutOfRangeChangesNothing)
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(VornFileInfoTest, IndexOfIgnoresCaseAndFindsTheFirst)
+TEST(VornFileInfoTest, IndexOfPrefersTheExactNameThenIgnoresCase)
 {
-    TVornFileInfoList list = ListOf({"sub/Photo.JPG", "photo.jpg", "PHOTO.jpg"});
+    TVornFileInfoList list = ListOf({"sub/Photo.JPG", "photo.jpg", "PHOTO.jpg", "A.jpg", "a.jpg"});
     struct Case {
         const char* name;
         int index;
-    } cases[] = {{"photo.jpg", 1}, {"PHOTO.JPG", 1}, {"SUB/photo.jpg", 0}, {"photo", -1}, {"", -1}};
+    } cases[] = {{"photo.jpg", 1}, {"PHOTO.jpg", 2}, {"a.jpg", 4}, {"A.jpg", 3}, {"PHOTO.JPG", 1},
+        {"SUB/photo.jpg", 0}, {"photo", -1}, {"", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(list.IndexOf(QString::fromUtf8(c.name)), c.index) << c.name;
 }

@@ -4,12 +4,14 @@
 // of a cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "VornThumbViewTestSupport.h"
@@ -114,7 +116,8 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_EQ(View->ImageExts(), QStringList({"bmp", "Jpg", "PNG"}));
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
-    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 13);
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
+    EXPECT_TRUE(TVornThumbView::DefaultImageExts().endsWith(QStringList({"heic", "heif", "avif", "jxl"})));
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
@@ -214,6 +217,40 @@ TEST_F(ThumbViewTest, ListingStartedDuringAnotherReplacesIt)
     EXPECT_EQ(completed, QStringList({other.path()})) << "the replaced listing reports nothing";
     EXPECT_EQ(Listed(), QStringList({"other.jpg"}));
     EXPECT_EQ(View->Count(), 1);
+}
+
+TEST_F(ThumbViewTest, ClicksDuringAListingReplaceItWithoutNestedFrames)
+{
+    // Clicks on the folder tree reach the view while it waits for its search
+    // thread: each replaces the running listing and returns at once.
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteJpeg(other.path() + "/other.jpg", 8, 6));
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(WriteText(Path(QString::asprintf("f%04d.%s", i, i % 3 ? "txt" : "jpg")), ""));
+    QStringList completed;
+    View->OnFindDirComplete = [&](const QString& dir, int) { completed << dir; };
+    int depth = 0;
+    int deepest = 0;
+    QStringList asked;
+    QTimer clicks;
+    clicks.setInterval(0);
+    QObject::connect(&clicks, &QTimer::timeout, [&] {
+        if (asked.size() >= 6)
+            return;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        asked << (asked.size() % 2 ? Dir.path() : other.path());
+        View->ListDir(asked.last(), false, false);
+        --depth;
+    });
+    clicks.start();
+    View->ListDir(Dir.path(), false, false);
+    clicks.stop();
+    ASSERT_FALSE(asked.isEmpty()) << "no click came during the listing";
+    EXPECT_EQ(deepest, 1) << "a listing ran inside another one's wait";
+    ASSERT_EQ(completed.size(), 1) << completed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(completed.last(), asked.last());
+    EXPECT_FALSE(View->ListingBusy());
 }
 
 TEST_F(ThumbViewTest, FindItemIsAPrefixTestFromTheStartIndex)

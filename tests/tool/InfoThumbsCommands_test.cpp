@@ -100,3 +100,24 @@ TEST(ToolThumbs, BadArgumentsGiveUsage)
         EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
     }
 }
+
+TEST(ToolInfo, HeicAvifAndJxlShowTheirExifFields)
+{
+    QTemporaryDir dir;
+    const QString source = TestDataPath(QStringLiteral("camera/Canon_40D.jpg"));
+    const QString heic = dir.filePath(QStringLiteral("canon.heic"));
+    const QString avif = dir.filePath(QStringLiteral("canon.avif"));
+    const QString jxl = dir.filePath(QStringLiteral("canon.jxl"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, source}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), source, avif}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cjxl"), {source, jxl}), 0);
+    for (const QString& file : {heic, avif, jxl}) {
+        SCOPED_TRACE(file.toStdString());
+        const ToolRun run = runTool({QStringLiteral("info"), file});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        for (const char* line : {"ImageInfo: 100X68*16M\n", "Frames: 1\n", "Make: Canon\n", "Model: Canon EOS 40D\n",
+                                 "ExposureTime: 1/160\n", "FocalLength: 135\n", "DTOrigin: 2008-05-30 15:56:01\n",
+                                 "Orientation: 1\n", "HasThumbData: 0\n", "HasExifInfo: 1\n"})
+            EXPECT_TRUE(run.out.contains(QString::fromLatin1(line))) << line << run.out.toStdString();
+    }
+}

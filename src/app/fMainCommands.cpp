@@ -1,0 +1,192 @@
+// The main window's command wiring and its own small command handlers; the
+// picture commands, navigation and GIF playback live in classes of their own.
+#include "app/fMain.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QDialog>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/CommandGuard.h"
+#include "app/GifPlayer.h"
+#include "app/MainCommands.h"
+#include "app/PaintBox.h"
+#include "app/PictureCommands.h"
+#include "app/PictureNavigator.h"
+#include "app/PictureView.h"
+#include "app/StatusBar.h"
+#include "app/dialogs/frmAbout.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
+#include "support/VornTranslator.h"
+
+void TfMain::ConnectCommands()
+{
+    TMainCommands& c = *Commands;
+    const auto on = [this](QAction* action, auto handler) { ConnectGuarded(action, &QAction::triggered, this, handler); };
+
+    on(c.actAutoBrowse, [this] { FNavigator->actAutoBrowseExecute(); });
+    on(c.actLastPicture, [this] { FNavigator->actLastPictureExecute(); });
+    on(c.actNextPicture, [this] { FNavigator->actNextPictureExecute(); });
+    on(c.miExit, [this] { close(); });
+    for (int i = 0; i < TRecentFolders::Count; ++i)
+        on(c.miRecent[static_cast<std::size_t>(i)], [this, i] { miRecentClick(i); });
+
+    on(c.actSetAutoBrowse, [this] { FNavigator->actSetAutoBrowseExecute(); });
+    on(c.actSearchHiddenDir, [this] { actSearchHiddenDirExecute(); });
+    on(c.actShowRecentMenu, [this] { actShowRecentMenuExecute(); });
+    on(c.actStatusBar, [this] { actStatusBarExecute(); });
+    on(c.actQuickShow, [this] { actQuickShowExecute(); });
+    on(c.actDebugMode, [this] { actDebugModeExecute(); });
+    on(c.actFitView, [this] { FPictureView->actFitViewExecute(); });
+    on(c.actShowPicTip, [this] { actShowPicTipExecute(); });
+    on(c.actShowArchives, [this] { actShowArchivesExecute(); });
+    connect(c.actUseThumbnailCache, &QAction::toggled, this,
+            [this](bool on) { ThumbView->ThumbThread()->SetUseCache(on); });
+
+    on(c.actRevert, [this] { FPictureView->actFitViewExecute(); });
+    FPictureCommands->Connect();
+
+    on(c.actQuickGif, [this] { FGifPlayer->actQuickGifExecute(); });
+    on(c.actSlowGif, [this] { FGifPlayer->actSlowGifExecute(); });
+    on(c.actOriginGif, [this] { FGifPlayer->actOriginGifExecute(); });
+
+    on(c.actUpdateDir, [this] { actUpdateDirExecute(); });
+    on(c.actAbout, [this] { actAboutExecute(); });
+
+    ConnectGuarded(tmAutoBrowse, &QTimer::timeout, this, [this] { FNavigator->tmAutoBrowseTimer(); });
+    ConnectGuarded(tmGifShow, &QTimer::timeout, this, [this] { FGifPlayer->tmGifShowTimer(); });
+    connect(ThumbView, &QAbstractItemView::doubleClicked, this, [this] { ThumbViewDblClick(); });
+
+    ConnectFileCommands();
+    ConnectAdjustmentDialogs();
+    ConnectExifEditor();
+}
+
+void TfMain::ConnectFileCommands()
+{
+    const TMainCommands& c = *Commands;
+    for (QAction* command : {c.actOpenDir, c.actSaveCurrPic, c.actSaveAs, c.actFileProp, c.pmiShellOpenDir, c.pmiDirProp,
+                             c.pmiShellOpen, c.pmiShellEdit, c.pmiOpenAs, c.pmiDelFile, c.pmiMultiProps, c.pmiGraphicProp})
+        command->setEnabled(false);
+}
+
+void TfMain::ConnectAdjustmentDialogs()
+{
+    const TMainCommands& c = *Commands;
+    for (QAction* command : {c.actAdjSize, c.actAdjRGB, c.actAdjHue, c.actAdjBrightness, c.actAdjBrightness2,
+                             c.actAdjSaturation, c.actLight})
+        command->setEnabled(false);
+}
+
+void TfMain::ConnectExifEditor()
+{
+    Commands->actEditExif->setEnabled(false);
+}
+
+void TfMain::ThumbViewDblClick()
+{
+    // A double click opens the picture as the thumbnail menu's default item does.
+    Commands->pmiShellOpen->trigger();
+}
+
+void TfMain::actSearchHiddenDirExecute()
+{
+    TVornDirFileOptions options = VornDirFileTree1->Options();
+    options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
+    VornDirFileTree1->SetOptions(options);
+}
+
+void TfMain::actShowRecentMenuExecute()
+{
+    FRecentItems.SetEnabled(Commands->actShowRecentMenu->isChecked());
+}
+
+void TfMain::actStatusBarExecute()
+{
+    StatusBar1->setVisible(Commands->actStatusBar->isChecked());
+}
+
+void TfMain::actQuickShowExecute()
+{
+    StatusBar1->setToolTip(Commands->actQuickShow->isChecked() ? TranslateText(QStringLiteral("Quick Mode")) : QString());
+}
+
+void TfMain::actDebugModeExecute()
+{
+    if (!Commands->actDebugMode->isChecked())
+        setWindowTitle(FOrgCaption);
+}
+
+void TfMain::actShowPicTipExecute()
+{
+    const bool show = Commands->actShowPicTip->isChecked();
+    ThumbView->setProperty("ShowHint", show);
+    PaintBox1->setProperty("ShowHint", show);
+}
+
+void TfMain::actAboutExecute()
+{
+    TfrmAbout about(this);
+    ExecDialog(about);
+}
+
+void TfMain::miRecentClick(int index)
+{
+    const QString path = FRecentItems.PathOf(index);
+    if (!path.isEmpty())
+        OpenFolder(path);
+}
+
+void TfMain::StartGifAnimation(TGraphic&, const QString& path)
+{
+    // The picture's first frame is what the load draws; the frames after it
+    // come from tmGifShow while it runs.
+    FGifPlayer->StartGifAnimation(path);
+}
+
+void TfMain::StopGifAnimation()
+{
+    FGifPlayer->StopGifAnimation();
+    Commands->pmiExtraProcess->menuAction()->setVisible(false);
+}
+
+void TfMain::ShowExtraProcessIfPlaying()
+{
+    if (tmGifShow->isActive())
+        Commands->pmiExtraProcess->menuAction()->setVisible(true);
+}
+
+TEffectParams TfMain::EffectParams() const
+{
+    TEffectParams params;
+    params.MergeColor = FMergeColor;
+    params.CoverColor = FCoverColor;
+    params.CoverPercent = FCoverPercent;
+    params.LightX = FLightX;
+    params.LightY = FLightY;
+    params.LightM = FLightM;
+    params.LightN = FLightN;
+    return params;
+}
+
+int TfMain::ExecDialog(QDialog& dialog)
+{
+    if (OnExecDialog)
+        return OnExecDialog(dialog);
+    return dialog.exec();
+}
+
+void TfMain::actUpdateDirExecute()
+{
+    VornDirFileTree1->UpdateSelected();
+}
+
+void TfMain::SetTreeColor(TColor colour)
+{
+    QPalette palette = VornDirFileTree1->palette();
+    palette.setColor(QPalette::Base, ToQColor(colour));
+    VornDirFileTree1->setPalette(palette);
+    VornDirFileTree1->setProperty("Color", colour);
+}

@@ -1,0 +1,184 @@
+#include "imaging/LibraryFormats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "imaging/ExifData.h"
+#include "imaging/HeifCodec.h"
+#include "imaging/JxlCodec.h"
+#include "imaging/Metafile.h"
+
+namespace {
+
+// -1: no limit set on this thread.
+thread_local int ThreadLimit = -1;
+
+const std::uint8_t* bytesOf(const QByteArray& bytes)
+{
+    return reinterpret_cast<const std::uint8_t*>(bytes.constData());
+}
+
+std::size_t sizeOf(const QByteArray& bytes)
+{
+    return static_cast<std::size_t>(bytes.size());
+}
+
+TPropertyItem orientationItem(int orientation)
+{
+    TPropertyItem item;
+    item.Id = PropertyTagOrientation;
+    item.Type = PropertyTagTypeShort;
+    item.Value = QByteArray(2, '\0');
+    item.Value[0] = static_cast<char>(orientation & 0xFF);
+    return item;
+}
+
+void setOrientation(std::vector<TPropertyItem>& items, int orientation)
+{
+    for (TPropertyItem& item : items) {
+        if (item.Id == PropertyTagOrientation) {
+            item = orientationItem(orientation);
+            return;
+        }
+    }
+    items.push_back(orientationItem(orientation));
+}
+
+bool hasItem(const std::vector<TPropertyItem>& items, std::uint32_t id)
+{
+    return std::any_of(items.begin(), items.end(), [id](const TPropertyItem& i) { return i.Id == id; });
+}
+
+// The EXIF items of a block. An EXIF thumbnail inside a HEIF or JPEG XL file
+// is left out: it shows the stored picture, which the container may turn,
+// and these formats carry thumbnails of their own.
+std::vector<TPropertyItem> exifItems(const QByteArray& exif)
+{
+    TExifBlock block;
+    if (exif.isEmpty() || !ReadExifBlock(exif.constData(), sizeOf(exif), block))
+        return {};
+    block.Items.erase(std::remove_if(block.Items.begin(), block.Items.end(),
+                                     [](const TPropertyItem& i) { return i.Id == PropertyTagThumbnailData; }),
+                      block.Items.end());
+    return std::move(block.Items);
+}
+
+} // namespace
+
+TDecoderThreadLimit::TDecoderThreadLimit(int threads) : FPrevious(ThreadLimit)
+{
+    ThreadLimit = std::max(0, threads);
+}
+
+TDecoderThreadLimit::~TDecoderThreadLimit()
+{
+    ThreadLimit = FPrevious;
+}
+
+int DecoderThreads()
+{
+    if (ThreadLimit >= 0)
+        return ThreadLimit;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+TGdipImage::TSourceFormat SniffLibraryFormat(const std::uint8_t* data, std::size_t size)
+{
+    if (IsHeifFile(data, size))
+        return TGdipImage::FormatHeif;
+    if (IsJxlFile(data, size))
+        return TGdipImage::FormatJxl;
+    if (IsMetafile(data, size))
+        return data[0] == 1 && size > 44 && data[40] == ' ' ? TGdipImage::FormatEmf : TGdipImage::FormatWmf;
+    return TGdipImage::FormatNone;
+}
+
+bool IsLibraryFormat(TGdipImage::TSourceFormat format)
+{
+    return format == TGdipImage::FormatHeif || format == TGdipImage::FormatJxl || format == TGdipImage::FormatWmf ||
+           format == TGdipImage::FormatEmf;
+}
+
+bool InitLibraryFormat(TGdipImage::TData& d, TGdipImage::TSourceFormat format)
+{
+    constexpr float DefaultDpi = 96.0f;
+    if (format == TGdipImage::FormatHeif) {
+        THeifInfo info;
+        if (!ReadHeifInfo(bytesOf(d.Bytes), sizeOf(d.Bytes), info))
+            return false;
+        d.Width = info.Width;
+        d.Height = info.Height;
+        // Pictures of more than 8 bits a sample decode to 8 bits: they report
+        // what the program gets, so that the picture classes take them.
+        d.PixelFormat = info.HasAlpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+        d.Properties = exifItems(info.Exif);
+        // libheif turns the pixels as the container says; an EXIF
+        // orientation beside that describes the stored picture and would
+        // turn it a second time.
+        if (info.ContainerTransforms && hasItem(d.Properties, PropertyTagOrientation))
+            setOrientation(d.Properties, 1);
+    } else if (format == TGdipImage::FormatJxl) {
+        TJxlInfo info;
+        if (!ReadJxl(bytesOf(d.Bytes), sizeOf(d.Bytes), MaxDecodePixels, 0, info, nullptr))
+            return false;
+        d.Width = info.Width;
+        d.Height = info.Height;
+        d.PixelFormat = info.HasAlpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+        d.Properties = exifItems(info.Exif);
+        // The codestream's orientation is the one that counts; pixels come
+        // as stored, so the program turns them as it turns a JPEG's.
+        if (info.Orientation != 1 || hasItem(d.Properties, PropertyTagOrientation))
+            setOrientation(d.Properties, info.Orientation);
+    } else if (format == TGdipImage::FormatWmf || format == TGdipImage::FormatEmf) {
+        TMetafileInfo info;
+        if (!ReadMetafileInfo(bytesOf(d.Bytes), sizeOf(d.Bytes), info))
+            return false;
+        d.Width = info.Width;
+        d.Height = info.Height;
+        // Played onto white paper: no transparency.
+        d.PixelFormat = PixelFormat32bppRGB;
+    } else {
+        return false;
+    }
+    d.Format = format;
+    d.DpiX = d.DpiY = DefaultDpi;
+    d.Frames = 1;
+    return d.Width > 0 && d.Height > 0;
+}
+
+bool DecodeLibraryFormat(TGdipImage::TData& d)
+{
+    QImage image;
+    if (d.Format == TGdipImage::FormatHeif) {
+        image = DecodeHeif(bytesOf(d.Bytes), sizeOf(d.Bytes), MaxDecodePixels, DecoderThreads());
+    } else if (d.Format == TGdipImage::FormatJxl) {
+        TJxlInfo info;
+        if (!ReadJxl(bytesOf(d.Bytes), sizeOf(d.Bytes), MaxDecodePixels, DecoderThreads(), info, &image))
+            return false;
+    } else if (d.Format == TGdipImage::FormatWmf || d.Format == TGdipImage::FormatEmf) {
+        image = PlayMetafile(bytesOf(d.Bytes), sizeOf(d.Bytes), d.Width, d.Height);
+    }
+    if (image.isNull() || image.width() != d.Width || image.height() != d.Height)
+        return false;
+    d.SetPixels(image);
+    return true;
+}
+
+QImage LibraryFormatForBox(const TGdipImage::TData& d, int width, int height)
+{
+    if (d.PixelsOwn || d.HasPixels())
+        return QImage();
+    // A metafile is played straight at the size it is drawn at.
+    if (d.Format == TGdipImage::FormatWmf || d.Format == TGdipImage::FormatEmf)
+        return PlayMetafile(bytesOf(d.Bytes), sizeOf(d.Bytes), width, height);
+    if (d.Format != TGdipImage::FormatHeif)
+        return QImage();
+    const QImage thumb = DecodeHeifThumbnail(bytesOf(d.Bytes), sizeOf(d.Bytes), MaxDecodePixels, width, height);
+    // A thumbnail of another shape than the picture is not its thumbnail.
+    if (thumb.isNull() || thumb.width() >= d.Width ||
+        std::abs(static_cast<double>(thumb.width()) / thumb.height() - static_cast<double>(d.Width) / d.Height) > 0.05)
+        return QImage();
+    return thumb;
+}

@@ -1,0 +1,196 @@
+#include "imaging/ThumbnailCache.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryFile>
+
+namespace {
+
+// Cached thumbnails are at most "large"; anything far bigger is not a
+// thumbnail and is not decoded at all.
+constexpr int kMaxCachedSide = 2 * TThumbnailCache::LargeSide;
+
+const char* const kUriKey = "Thumb::URI";
+const char* const kMTimeKey = "Thumb::MTime";
+
+// The bytes GLib leaves unescaped in the path of a file URI.
+bool isPathSafe(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
+    case ',': case '-': case '.': case '/': case ':': case '=': case '@': case '_': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Creates folder (and its parents) with mode 0700 for what it creates, as
+// the cache keeps other users out.
+bool makePrivateFolder(const QString& folder)
+{
+    QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != folder && !makePrivateFolder(parent))
+        return false;
+    if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+} // namespace
+
+TThumbnailCache::TThumbnailCache(const QString& root)
+    : FRoot(root.isEmpty() ? DefaultRoot() : root)
+{
+}
+
+QString TThumbnailCache::DefaultRoot()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/')
+        return QFile::decodeName(xdg) + QStringLiteral("/thumbnails");
+    return QDir::homePath() + QStringLiteral("/.cache/thumbnails");
+}
+
+QByteArray TThumbnailCache::FileUri(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QByteArray uri("file://");
+    uri.reserve(uri.size() + bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isPathSafe(c)) {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+QString TThumbnailCache::CacheName(const QByteArray& uri)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+QSize TThumbnailCache::FittedSize(const QSize& picture, int side)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w <= 0 || h <= 0)
+        return QSize();
+    if (w <= side && h <= side)
+        return picture;
+    if (w >= h)
+        return QSize(side, std::max(1, static_cast<int>((static_cast<qint64>(h) * side + w / 2) / w)));
+    return QSize(std::max(1, static_cast<int>((static_cast<qint64>(w) * side + h / 2) / h)), side);
+}
+
+qint64 TThumbnailCache::FileMTime(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return -1;
+    return info.lastModified().toSecsSinceEpoch();
+}
+
+QImage TThumbnailCache::Lookup(const QString& path, const QSize& uprightSize, int minLongSide) const
+{
+    const qint64 mtime = FileMTime(path);
+    if (mtime < 0 || uprightSize.isEmpty())
+        return QImage();
+    const QByteArray uri = FileUri(path);
+    const QString name = CacheName(uri);
+    const qint64 w = uprightSize.width();
+    const qint64 h = uprightSize.height();
+    const int wanted = static_cast<int>(std::min<qint64>(minLongSide, std::max(w, h)));
+    for (const char* folder : {"normal", "large"}) {
+        QImageReader reader(FRoot + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, "png");
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty() || size.width() > kMaxCachedSide || size.height() > kMaxCachedSide)
+            continue;
+        if (std::max(size.width(), size.height()) < wanted)
+            continue;
+        // Upright picture and thumbnail share their shape up to a pixel of
+        // rounding on either side.
+        if (std::llabs(size.width() * h - size.height() * w) > w + h)
+            continue;
+        QImage image;
+        if (!reader.read(&image) || image.size() != size)
+            continue;
+        if (image.text(QLatin1String(kUriKey)).toUtf8() != uri)
+            continue;
+        bool ok = false;
+        if (image.text(QLatin1String(kMTimeKey)).toLongLong(&ok) != mtime || !ok)
+            continue;
+        return image;
+    }
+    return QImage();
+}
+
+bool TThumbnailCache::StoreNormal(const QString& path, qint64 mtime, const QImage& upright) const
+{
+    if (upright.isNull() || mtime < 0)
+        return false;
+    const QSize size = FittedSize(upright.size(), NormalSide);
+    QImage image = upright.size() == size ? upright
+                                          : upright.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return WriteEntry(QStringLiteral("normal"), path, mtime, image);
+}
+
+bool TThumbnailCache::StoreFailure(const QString& path, qint64 mtime) const
+{
+    if (mtime < 0)
+        return false;
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return WriteEntry(QStringLiteral("fail/mirel-") + QStringLiteral(MIREL_VERSION), path, mtime, image);
+}
+
+bool TThumbnailCache::WriteEntry(const QString& folder, const QString& path, qint64 mtime, QImage image) const
+{
+    const QString dir = FRoot + QLatin1Char('/') + folder;
+    if (!makePrivateFolder(dir))
+        return false;
+    const QByteArray uri = FileUri(path);
+    image.setText(QLatin1String(kUriKey), QString::fromUtf8(uri));
+    image.setText(QLatin1String(kMTimeKey), QString::number(mtime));
+    image.setText(QStringLiteral("Software"), QStringLiteral("Mirel " MIREL_VERSION));
+
+    // A new file of mode 0600 under a temporary name, renamed over the entry
+    // once complete: readers never see half a PNG.
+    QTemporaryFile file(dir + QStringLiteral("/mirel-XXXXXX.png"));
+    if (!file.open())
+        return false;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image) || !file.flush()) {
+        file.close();
+        return false;
+    }
+    file.close();
+    const QString target = dir + QLatin1Char('/') + CacheName(uri);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
