@@ -17,6 +17,7 @@
 #include "app/PictureView.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
+#include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "support/VornTranslator.h"

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -117,7 +117,7 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
     EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
-    EXPECT_TRUE(TVornThumbView::DefaultImageExts().endsWith(QStringList({"heic", "heif", "avif", "jxl"})));
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().mid(13), QStringList({"heic", "heif", "avif", "jxl"}));
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
