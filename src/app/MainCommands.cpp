@@ -66,6 +66,9 @@ void TMainCommands::CreateActions(QMainWindow* window)
                           true, true});
     actUseThumbnailCache = make({"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
                                  "Use and fill the thumbnail cache shared with other programs", {}, true, true});
+    // Off by default, so that archives stay files unless asked for.
+    actShowArchives = make({"actShowArchives", "View", "Show &Archives as Folders",
+                            "Show archives as folders in the folder tree", {}, true, false});
 
     actRevert = make({"actRevert", "Effect", "&Undo", "Revert picture", {ctrl(Qt::Key_Z)}});
     actBlurSoft = make({"actBlurSoft", "Effect", "Blu&r/Soften", "", {}});
@@ -198,6 +201,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateSeparator(miView);
     CreateMenuItem(miView, "I1", actShowPicTip);
     CreateMenuItem(miView, "UseThumbnailCache1", actUseThumbnailCache);
+    CreateMenuItem(miView, "ShowArchives1", actShowArchives);
 
     miHelp = mainMenu("miHelp", "&Help");
     CreateMenuItem(miHelp, "A1", actAbout);

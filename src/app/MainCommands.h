@@ -41,6 +41,7 @@ public:
     QAction* actFitView = nullptr;
     QAction* actMarkRotateInfo = nullptr;
     QAction* actShowPicTip = nullptr;
+    QAction* actShowArchives = nullptr;
     QAction* actUseThumbnailCache = nullptr;
 
     // Effect

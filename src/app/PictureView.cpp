@@ -22,6 +22,7 @@
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
+#include "archive/Zippers.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "effects/Bitmap.h"
@@ -113,6 +114,21 @@ bool TPictureView::IsGdipType(const QString& path)
     return !ext.isEmpty() && QStringLiteral(".jpe\t.jfif\t.exif\t.tiff\t.tif\t.png").contains(ext);
 }
 
+// A member of an archive is shown from its extracted file.
+QString TPictureView::RealFile(const QString& path) const
+{
+    TZippers* zippers = W.VornDirFileTree1->Zippers();
+    return zippers && path.contains(QLatin1Char('|')) ? zippers->ResolvePath(path) : path;
+}
+
+QString TPictureView::ListedFolder() const
+{
+    // A level inside an archive names its members after the listed folder text.
+    if (W.ThumbView->ImageDir().contains(QLatin1Char('|')))
+        return W.ThumbView->ImageDir();
+    return W.VornDirFileTree1->GetSelectedPath();
+}
+
 int TPictureView::RotationMark(const QString& path, QString* markerPath)
 {
     for (int angle : {90, 180, 270}) {
@@ -132,12 +148,12 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
         return;
     W.PaintBox1->setToolTip(QString());
     W.FOrientation = W.ThumbView->FileInfos()[item]->Orientation;
-    const QString folder = W.VornDirFileTree1->GetSelectedPath();
+    const QString folder = ListedFolder();
     const QString name = W.ThumbView->ItemCaption(item);
     if (W.FOrientation == 0 && QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
                                             QStringLiteral(".jfif")})
                                    .contains(lowerExtension(name))) {
-        const TGdipImage image = TGdipImage::FromFile(folder + name);
+        const TGdipImage image = TGdipImage::FromFile(RealFile(folder + name));
         W.FOrientation = TextToIntDef0(GetPropertyText(image, 274));
     }
     ShowPicture(folder, name);
@@ -147,7 +163,7 @@ void TPictureView::ShowPicture(const QString& folder, const QString& name)
 {
     W.lbErrMsg->hide();
     W.FRotation = 0;
-    const QString path = folder + name;
+    const QString path = RealFile(folder + name);
     try {
         if (!IsRegularFile(path))
             throw TPictureLoadError(TranslateText(QStringLiteral("Picture not Found.")));
@@ -586,8 +602,8 @@ void TPictureView::ScrollBox1Resize()
 
 void TPictureView::actFitViewExecute()
 {
-    QString folder = W.VornDirFileTree1->GetSelectedPath();
-    if (!folder.endsWith(QLatin1Char('/')))
+    QString folder = ListedFolder();
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('|')))
         folder += QLatin1Char('/');
     ShowPicture(folder, W.FCurFileName);
 }

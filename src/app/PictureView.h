@@ -58,6 +58,8 @@ public:
     static int RotationMark(const QString& path, QString* markerPath = nullptr);
 
 private:
+    QString RealFile(const QString& path) const;
+    QString ListedFolder() const;
     void QuickDisplayLoad(const QString& path);
     void NormalDisplayLoad(const QString& path);
     void GdipDisplayLoad(const QString& path);

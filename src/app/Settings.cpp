@@ -69,6 +69,7 @@ void TSettings::LoadFrom(const TIniFile& ini)
     FitView = ini.ReadBool(kView, QStringLiteral("FitView"), FitView);
     MarkRotateInfo = ini.ReadBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ShowPicTip = ini.ReadBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    ShowArchives = ini.ReadBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     UseThumbnailCache = ini.ReadBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
@@ -124,6 +125,7 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("FitView"), FitView);
     ini.WriteBool(kView, QStringLiteral("MarkRotateInfo"), MarkRotateInfo);
     ini.WriteBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
+    ini.WriteBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     ini.WriteBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 

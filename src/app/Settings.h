@@ -37,6 +37,7 @@ struct TSettings {
     bool FitView = true;
     bool MarkRotateInfo = true;
     bool ShowPicTip = true;
+    bool ShowArchives = false;
     // Thumbnails from and into the desktop's shared thumbnail cache.
     bool UseThumbnailCache = true;
     QString LastSelectImage;

@@ -37,6 +37,7 @@
 #include "app/Settings.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/frmAbout.h"
+#include "archive/Zippers.h"
 #include "browse/VornDirFileTexts.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbThread.h"
@@ -192,6 +193,13 @@ void TfMain::FormCreate()
     ThumbView->SetThumbColor(clBtnFace);
     ThumbView->SetLargeImages(QSize(kImageListWidth, kImageListHeight), makeDefaultThumbnail());
     ThumbView->OnFindDir = [this](const QString& dir) { ThumbViewFindDir(dir); };
+    ThumbView->ListArchive = [this](const QString& dir, QString& folder, QStringList& files) {
+        return ListArchiveLevel(dir, folder, files);
+    };
+    // The registry takes its own lock: the thumbnail thread may resolve through it.
+    ThumbView->ResolveFile = [tree = VornDirFileTree1](const QString& path) {
+        return tree->Zippers() ? tree->Zippers()->ResolvePath(path) : path;
+    };
     ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
     ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
         RunGuarded(this, [&] { FPictureView->ThumbViewSelectItem(item, selected); });
@@ -276,6 +284,10 @@ void TfMain::LoadSettings()
     c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
     ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     actShowPicTipExecute();
+    c.actShowArchives->setChecked(s.ShowArchives);
+    TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
+    treeOptions.setFlag(vdfFindZip, s.ShowArchives);
+    VornDirFileTree1->SetOptions(treeOptions);
     FCurFileName = s.LastSelectImage;
 
     for (int n = 0; n < TRecentFolders::Count; ++n) {
@@ -326,6 +338,7 @@ void TfMain::SaveSettings()
     s.QuickShow = c.actQuickShow->isChecked();
     s.FitView = c.actFitView->isChecked();
     s.MarkRotateInfo = c.actMarkRotateInfo->isChecked();
+    s.ShowArchives = c.actShowArchives->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
     s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
     // While start-up or a listing is still running nothing is selected yet:
@@ -498,7 +511,8 @@ void TfMain::ThumbViewFindDir(const QString& imageDir)
 void TfMain::ThumbViewFindDirComplete(const QString& imageDir, int fileCount)
 {
     StatusBar1->SetPanelText(2, QStringLiteral("%1 %2").arg(fileCount).arg(TranslateText(QStringLiteral("Pieces"))));
-    if (fileCount > 0)
+    // A level inside an archive is no folder to come back to.
+    if (fileCount > 0 && !ThumbView->ImageDir().contains(QLatin1Char('|')))
         AddRecentFolder(imageDir);
 }
 

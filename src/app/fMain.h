@@ -167,6 +167,9 @@ private:
     void actQuickShowExecute();
     void actDebugModeExecute();
     void actShowPicTipExecute();
+    void actShowArchivesExecute();
+    // Lists archive levels in the thumbnail view while archives show as folders.
+    bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();
     void actUpdateDirExecute();
     void miRecentClick(int index);

@@ -50,6 +50,7 @@ void TfMain::ConnectCommands()
     on(c.actDebugMode, [this] { actDebugModeExecute(); });
     on(c.actFitView, [this] { FPictureView->actFitViewExecute(); });
     on(c.actShowPicTip, [this] { actShowPicTipExecute(); });
+    on(c.actShowArchives, [this] { actShowArchivesExecute(); });
     connect(c.actUseThumbnailCache, &QAction::toggled, this,
             [this](bool on) { ThumbView->ThumbThread()->SetUseCache(on); });
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "archive/Zippers.h"
+#include "browse/FileNamePart.h"
+#include "browse/MatchMask.h"
 #include "browse/VornDirFileIcons.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
@@ -686,11 +688,19 @@ TDirLevelFilter TVornDirFileTree::LevelFilter() const
     TDirLevelFilter filter;
     filter.Options = FOptions;
     filter.Masks = &FMasks;
-    if (FZippers) {
-        const TZippers* zippers = FZippers.get();
-        filter.FindArchiveType = [zippers](const QString& name) {
-            int k = -1;
-            return zippers->FindArchiveType(name, k) ? k : -1;
+    if (FZippers && FZippers->Count() > 0) {
+        // The masks travel with the filter: levels are read on workers that
+        // may outlive the registry.
+        QStringList masks;
+        for (int i = 0; i < FZippers->Count(); ++i)
+            masks << FZippers->GetMask(i);
+        filter.FindArchiveType = [masks](const QString& name) {
+            const QString fileName = FileNamePart(name);
+            for (int i = 0; i < masks.size(); ++i) {
+                if (!masks[i].isEmpty() && MatchMask(fileName, masks[i], true))
+                    return i;
+            }
+            return -1;
         };
     }
     return filter;

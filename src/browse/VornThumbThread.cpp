@@ -38,7 +38,8 @@ void TVornThumbThread::Enqueue(const QString& folder, int index)
             FQueue.push_back(index);
         if (!FBusy || Idle()) {
             FBusy = true;
-            FFolder = IncludeTrailingSlash(folder);
+            // The members of an archive follow its "|" directly.
+            FFolder = folder.endsWith(QLatin1Char('|')) ? folder : IncludeTrailingSlash(folder);
             wake = true;
         }
     }

@@ -144,6 +144,7 @@ TEST(SettingsTest, FirstRunDefaults)
     EXPECT_EQ(s.ListWidth, 250);
     EXPECT_EQ(s.TreeWidth, 161);
     EXPECT_FALSE(s.SearchSubDir);
+    EXPECT_FALSE(s.ShowArchives);
     for (bool option : {s.SearchHiddenDir, s.ShowRecentMenu, s.StatusBar, s.QuickShow, s.FitView, s.MarkRotateInfo,
                         s.ShowPicTip, s.CycleBrowse, s.ScaleAdj})
         EXPECT_TRUE(option);
