@@ -76,7 +76,9 @@ TEST_F(ArchiveFolders, OptionIsOffByDefaultAndInTheViewMenu)
     EXPECT_EQ(action->text(), QStringLiteral("Show &Archives as Folders"));
     EXPECT_TRUE(action->isCheckable());
     EXPECT_FALSE(action->isChecked());
-    EXPECT_TRUE(w->Commands->miView->actions().contains(action));
+    const auto* item = w->Commands->miView->findChild<QAction*>(QStringLiteral("ShowArchives1"));
+    ASSERT_NE(item, nullptr) << "the View menu has the item";
+    EXPECT_TRUE(w->Commands->miView->actions().contains(item));
     EXPECT_FALSE(w->VornDirFileTree1->Options().testFlag(vdfFindZip));
     Choose(Root + QStringLiteral("photos/"));
     EXPECT_EQ(w->VornDirFileTree1->Selected()->childCount(), 0);

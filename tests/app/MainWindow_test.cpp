@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, FirstRunWithoutSettingsUsesTheDefaults)
     w.reset();
     TIniFile saved(ini);
     EXPECT_EQ(saved.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
-              QStringLiteral("bmp,emf,exif,gif,ico,jfif,jpe,jpeg,jpg,png,tif,tiff,wmf"));
+              QStringLiteral("avif,bmp,emf,exif,gif,heic,heif,ico,jfif,jpe,jpeg,jpg,jxl,png,tif,tiff,wmf"));
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("View"), QStringLiteral("ListWidth"), 0), 250);
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("Form"), QStringLiteral("Maximized"), -1), 0);
 }

@@ -101,8 +101,9 @@ TEST_F(RotationMarkers, PlantedLinksAreNeitherFollowedNorRemoved)
         SCOPED_TRACE(c.planted);
         const QString link = picture + QLatin1String(c.planted);
         Plant(link, victim);
-        if (c.real)
+        if (c.real) {
             ASSERT_TRUE(CreateMarkerFile(picture + QLatin1String(c.real)));
+        }
         const TEntryState before = StateOf(victim);
         {
             auto w = ShowPicture();
@@ -113,8 +114,9 @@ TEST_F(RotationMarkers, PlantedLinksAreNeitherFollowedNorRemoved)
         EXPECT_EQ(after.Mode, before.Mode);
         EXPECT_EQ(after.Content, QByteArray("precious"));
         EXPECT_TRUE(StateOf(link).IsLink) << "the planted link stays where it was";
-        if (c.real)
+        if (c.real) {
             EXPECT_TRUE(IsMarkerFile(picture + QLatin1String(c.real))) << "the mark the file had is kept";
+        }
         ::unlink(QFile::encodeName(link).constData());
         for (const char* angle : {"~90", "~180", "~270"})
             ::unlink(QFile::encodeName(picture + QLatin1String(angle)).constData());
