@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "BenchSupport.h"
 #include "effects/Bitmap.h"
 #include "imaging/ExifWriter.h"
 #include "imaging/GdipImage.h"
@@ -37,19 +38,7 @@ QString benchPhoto()
         const QString made = QDir::temp().filePath(QStringLiteral("mirel-bench-exif-4000x3000.jpg"));
         if (QFileInfo(made).size() > 0)
             return made;
-        TBitmap photo;
-        LoadWorkingBitmap(cameraPhoto(), photo);
-        TBitmap big(4000, 3000);
-        TGdipImage::FromBitmap(photo).DrawImage(big, 0, 0, 4000, 3000, InterpolationModeBilinear);
-        std::uint32_t seed = 7;
-        for (int y = 0; y < big.Height(); ++y) {
-            std::uint8_t* p = big.Scanline(y);
-            for (int x = 0; x < 3 * big.Width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int v = p[x] + static_cast<int>(seed >> 29) - 4;
-                p[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
-        }
+        const TBitmap big = GrainyPhoto(cameraPhoto(), 4000, 3000, 7);
         QFile out(made);
         if (out.open(QIODevice::WriteOnly))
             out.write(EncodeJpeg(big, 92));

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "BenchSupport.h"
 #include "effects/Bitmap.h"
 #include "imaging/GdipImage.h"
 #include "imaging/JpegCodec.h"
@@ -36,20 +37,8 @@ QString benchPicture()
         const QString made = QDir::temp().filePath(QStringLiteral("mirel-bench-6000x4000.jpg"));
         if (QFileInfo(made).size() > 0)
             return made;
-        // A real photo enlarged with some grain, so that it decodes like one.
-        TBitmap photo;
-        LoadWorkingBitmap(QStringLiteral(MIREL_TESTDATA_DIR "/orientation/Landscape_1.jpg"), photo);
-        TBitmap big(6000, 4000);
-        TGdipImage::FromBitmap(photo).DrawImage(big, 0, 0, 6000, 4000, InterpolationModeBilinear);
-        std::uint32_t seed = 1;
-        for (int y = 0; y < big.Height(); ++y) {
-            std::uint8_t* p = big.Scanline(y);
-            for (int x = 0; x < 3 * big.Width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int v = p[x] + static_cast<int>(seed >> 29) - 4;
-                p[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
-        }
+        const TBitmap big =
+            GrainyPhoto(QStringLiteral(MIREL_TESTDATA_DIR "/orientation/Landscape_1.jpg"), 6000, 4000, 1);
         QFile out(made);
         if (out.open(QIODevice::WriteOnly))
             out.write(EncodeJpeg(big, 92));
