@@ -4,7 +4,22 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "support/VornTranslator.h"
+
 namespace {
+
+// Captions and hints go through the translator as they are made: key Name
+// for the caption and Name.Hint for a non-empty hint.
+QString translatedCaption(const char* name, const char* caption)
+{
+    return TranslateKey(QString::fromLatin1(name), QString::fromUtf8(caption));
+}
+
+QString translatedHint(const char* name, const char* hint)
+{
+    const QString text = QString::fromUtf8(hint);
+    return text.isEmpty() ? text : TranslateKey(QString::fromLatin1(name) + QStringLiteral(".Hint"), text);
+}
 
 QString withShortcutText(const QString& caption, const QAction* action)
 {
@@ -18,10 +33,10 @@ QString withShortcutText(const QString& caption, const QAction* action)
 
 QAction* CreateAction(QObject* list, QWidget* window, const TActionSpec& spec)
 {
-    auto* action = new QAction(QString::fromUtf8(spec.Caption), list);
+    auto* action = new QAction(translatedCaption(spec.Name, spec.Caption), list);
     action->setObjectName(QString::fromLatin1(spec.Name));
     action->setProperty("category", QString::fromLatin1(spec.Category));
-    const QString hint = QString::fromUtf8(spec.Hint);
+    const QString hint = translatedHint(spec.Name, spec.Hint);
     action->setStatusTip(hint);
     action->setToolTip(hint.isEmpty() ? action->text() : hint);
     action->setShortcuts(spec.Shortcuts);
@@ -38,8 +53,8 @@ QAction* CreateMenuItem(QMenu* menu, const char* name, QAction* action, const ch
     auto* item = new QAction(menu);
     item->setObjectName(QString::fromLatin1(name));
     item->setMenuRole(QAction::NoRole);
-    const QString caption = ownCaption ? QString::fromUtf8(ownCaption) : QString();
-    const QString hint = ownHint ? QString::fromUtf8(ownHint) : QString();
+    const QString caption = ownCaption ? translatedCaption(name, ownCaption) : QString();
+    const QString hint = ownHint ? translatedHint(name, ownHint) : QString();
     const auto follow = [item, action, caption, hint] {
         item->setText(withShortcutText(caption.isEmpty() ? action->text() : caption, action));
         item->setStatusTip(hint.isEmpty() ? action->statusTip() : hint);
@@ -62,10 +77,10 @@ QAction* CreateMenuItem(QMenu* menu, const char* name, QAction* action, const ch
 
 QAction* CreateClickItem(QMenu* menu, const char* name, const char* caption, const char* hint)
 {
-    auto* item = new QAction(QString::fromUtf8(caption), menu);
+    auto* item = new QAction(translatedCaption(name, caption), menu);
     item->setObjectName(QString::fromLatin1(name));
     item->setMenuRole(QAction::NoRole);
-    item->setStatusTip(QString::fromUtf8(hint));
+    item->setStatusTip(translatedHint(name, hint));
     menu->addAction(item);
     return item;
 }

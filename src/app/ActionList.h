@@ -21,6 +21,8 @@ struct TActionSpec {
     bool Checked = false;
 };
 
+// Captions and hints are translated when made (keys Name and Name.Hint).
+
 // Creates the action as a child of List: caption as text, hint as status
 // and tool tip, category in the dynamic property "category". Its shortcuts
 // work in Window even when no visible menu holds the action.

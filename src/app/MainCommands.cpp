@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/ActionList.h"
+#include "support/VornTranslator.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     bar->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1 = bar;
     const auto mainMenu = [bar](const char* name, const char* title) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(title));
+        QMenu* menu = bar->addMenu(TranslateKey(QString::fromLatin1(name), QString::fromUtf8(title)));
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
@@ -238,7 +239,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     pmGraphic = popupMenu(window, "pmGraphic");
     CreateMenuItem(pmGraphic, "R2", actRevert);
     CreateMenuItem(pmGraphic, "A5", actAdjSize, "&Resize...");
-    pmiExtraProcess = pmGraphic->addMenu(QStringLiteral("&Extra Process"));
+    pmiExtraProcess = pmGraphic->addMenu(TranslateKey(QStringLiteral("pmiExtraProcess"), QStringLiteral("&Extra Process")));
     pmiExtraProcess->setObjectName(QStringLiteral("pmiExtraProcess"));
     pmiExtraProcess->menuAction()->setObjectName(QStringLiteral("pmiExtraProcess"));
     pmiExtraProcess->menuAction()->setVisible(false);

@@ -4,10 +4,38 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/CommandLine.h"
 #include "app/ScreenshotTaker.h"
 #include "app/fMain.h"
+#include "support/LanguageChoice.h"
+#include "support/VornTranslator.h"
+
+namespace {
+
+// Installs the table for the user's language, and Qt's own texts of its
+// standard dialogs (colour chooser, message box buttons) in the same
+// language when they are installed. Returns Qt's translator to keep.
+std::unique_ptr<QTranslator> InstallTranslation()
+{
+    QString path;
+    std::unique_ptr<TVornTranslator> translator =
+        LoadUserTranslation(QCoreApplication::applicationDirPath(), TLocaleVariables::FromEnvironment(), &path);
+    if (!translator)
+        return nullptr;
+    SetTranslator(std::move(translator));
+    auto qtTexts = std::make_unique<QTranslator>();
+    const QString language = QFileInfo(path).completeBaseName();
+    if (!qtTexts->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(qtTexts.get());
+    return qtTexts;
+}
+
+} // namespace
 
 int TProgram::Run(int argc, char** argv)
 {
@@ -29,6 +57,7 @@ int TProgram::Run(int argc, char** argv)
         return 0;
     }
 
+    const std::unique_ptr<QTranslator> qtTexts = InstallTranslation();
     auto window = std::make_unique<TfMain>(true, commandLine.SettingsFile, commandLine.Paths);
     window->show();
 
@@ -40,5 +69,6 @@ int TProgram::Run(int argc, char** argv)
     const int status = QApplication::exec();
     screenshot.reset();
     window.reset();
+    SetTranslator(nullptr);
     return status;
 }
