@@ -8,6 +8,8 @@ std::unique_ptr<TVornTranslator> gTranslator;
 
 QString TVornTranslator::Lookup(const QString& key, const QString& defaultText)
 {
+    if (OnLookup)
+        OnLookup(key, defaultText);
     const std::unique_ptr<THashTable::Item>& item = Strings.Find(key);
     if (!item || item->Value.isEmpty())
         return defaultText;

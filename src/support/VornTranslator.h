@@ -4,6 +4,7 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -16,6 +17,9 @@ public:
     int FontCharset = 1;
     QString FontName;
     int FontSize = 9;
+    // Told of every lookup with its key and built-in text, before the table
+    // answers: lets a check list every text the program shows.
+    std::function<void(const QString& key, const QString& defaultText)> OnLookup;
 
     // The table's text for Key, or Default when it has none or an empty one.
     QString Lookup(const QString& key, const QString& defaultText);

@@ -1,0 +1,288 @@
+// Every text the program shows has an entry in every shipped translation
+// table. The texts are found two ways: the translator is told of each lookup
+// while the real main window runs offscreen through every command, menu and
+// dialog; and every literal the sources hand to TranslateText and
+// TranslateKey is read from the source tree, which also finds the texts of
+// error paths no run reaches.
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/MainCommands.h"
+#include "app/MessageBox.h"
+#include "app/PictureView.h"
+#include "app/dialogs/fCoverRate.h"
+#include "app/dialogs/fSetAutoBrowse.h"
+#include "app/dialogs/frmAbout.h"
+#include "app/fMain.h"
+#include "browse/VornThumbView.h"
+#include "common/TestSupport.h"
+#include "effects/dialogs/fAdjBrightness.h"
+#include "effects/dialogs/fAdjHue.h"
+#include "effects/dialogs/fAdjRGB.h"
+#include "effects/dialogs/fAdjSaturation.h"
+#include "effects/dialogs/fAdjSize.h"
+#include "effects/dialogs/fLightParam.h"
+#include "imaging/dialogs/fEditProp.h"
+#include "support/TranslationTable.h"
+#include "support/VornTranslator.h"
+
+namespace {
+
+// Key -> built-in text.
+using TTexts = std::map<QString, QString>;
+
+// Commands that hand the file to other programs, delete it or end the run.
+const std::set<QString> kNotRun = {
+    QStringLiteral("pmiShellOpen"), QStringLiteral("pmiShellEdit"), QStringLiteral("pmiShellOpenDir"),
+    QStringLiteral("pmiDelFile"),   QStringLiteral("miExit"),
+};
+
+// Closes whatever modal dialog comes up, once it has been shown.
+class TModalCloser {
+public:
+    TModalCloser()
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+                dialog->reject();
+            else if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        FTimer.start();
+    }
+
+private:
+    QTimer FTimer;
+};
+
+void showAndClose(QDialog& dialog)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    dialog.hide();
+}
+
+template <class TDialog>
+void showDialog(QWidget* owner, TBitmap* picture = nullptr)
+{
+    TDialog dialog(owner);
+    if constexpr (std::is_base_of_v<TfAdjPreview, TDialog>)
+        dialog.Picture = picture;
+    showAndClose(dialog);
+}
+
+// Runs the real main window through everything it can show and returns
+// every key it looked up.
+TTexts TextsLookedUpByTheProgram()
+{
+    TTexts seen;
+    auto recorder = std::make_unique<TVornTranslator>();
+    recorder->OnLookup = [&seen](const QString& key, const QString& defaultText) { seen.emplace(key, defaultText); };
+    SetTranslator(std::move(recorder));
+    TMessageBox::SetShower([](QWidget*, const QString&, const QString&, TMessageBox::TKind) {});
+
+    QTemporaryDir dir;
+    const QString picture = QStringLiteral("Canon_40D.jpg");
+    QFile::copy(TestDataPath(QStringLiteral("camera/") + picture), dir.filePath(picture));
+    QFile::copy(TestDataPath(QStringLiteral("orientation/Landscape_6.jpg")), dir.filePath(QStringLiteral("turned.jpg")));
+    {
+        TModalCloser closer;
+        TfMain w(true, dir.filePath(QStringLiteral("mirel.ini")), {dir.filePath(picture)});
+        w.resize(900, 700);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.StartupBusy(); }, 30000));
+        w.OnExecDialog = [](QDialog& dialog) {
+            showAndClose(dialog);
+            return int(QDialog::Rejected);
+        };
+
+        w.PictureView().ShowPicture(dir.path() + QLatin1Char('/'), picture);
+        for (int i = 0; i < w.ThumbView->Count(); ++i) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.ThumbView->InfoTip(i).isEmpty(); }, 10000))
+                << w.ThumbView->ItemCaption(i).toStdString();
+        }
+
+        for (QMenu* menu : w.findChildren<QMenu*>()) {
+            menu->popup(QPoint(0, 0));
+            QCoreApplication::processEvents();
+            menu->close();
+        }
+        for (QAction* action : w.findChildren<QAction*>()) {
+            if (action->objectName().isEmpty() || kNotRun.count(action->objectName()) || action->menu() ||
+                action->objectName().startsWith(QLatin1String("miRecent")) || !action->isEnabled())
+                continue;
+            const bool checked = action->isChecked();
+            action->trigger();
+            QCoreApplication::processEvents();
+            if (action->isCheckable() && action->isChecked() != checked)
+                action->trigger();
+        }
+
+        TBitmap bitmap = SolidBitmap(40, 30, {90, 120, 150});
+        showDialog<TfAdjRGB>(&w, &bitmap);
+        showDialog<TfAdjHue>(&w, &bitmap);
+        showDialog<TfAdjSaturation>(&w, &bitmap);
+        showDialog<TfAdjBrightness>(&w, &bitmap);
+        showDialog<TfAdjSize>(&w);
+        showDialog<TfLightParam>(&w);
+        showDialog<TfSetAutoBrowse>(&w);
+        showDialog<TfEditProp>(&w);
+        showDialog<TfrmAbout>(&w);
+        TfCoverRate cover(&w, 50);
+        showAndClose(cover);
+        w.OnExecDialog = nullptr;
+    }
+    TMessageBox::SetShower(nullptr);
+    SetTranslator(nullptr);
+    return seen;
+}
+
+const TTexts& ShownTexts()
+{
+    static const TTexts texts = TextsLookedUpByTheProgram();
+    return texts;
+}
+
+// The text of a C string literal's body.
+QString literalText(const QString& body)
+{
+    QString text;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) != QLatin1Char('\\') || i + 1 == body.size()) {
+            text += body.at(i);
+            continue;
+        }
+        const QChar next = body.at(++i);
+        text += next == QLatin1Char('n') ? QChar(10) : next == QLatin1Char('r') ? QChar(13)
+              : next == QLatin1Char('t') ? QChar(9) : next;
+    }
+    return text;
+}
+
+// The literals the program's sources (not the command-line tool, whose
+// output stays English) hand to the translation calls.
+TTexts TextsInTheSources()
+{
+    const QString literal = QStringLiteral(R"re((?:QStringLiteral|QLatin1String|QString::fromUtf8)?\(?\s*"((?:[^"\\]|\\.)*)"\)?)re");
+    const QRegularExpression textCall(QStringLiteral(R"(\bTranslateText\(\s*)") + literal);
+    const QRegularExpression keyCall(QStringLiteral(R"(\bTranslateKey\(\s*)") + literal + QStringLiteral(R"(\s*,\s*)") + literal);
+    TTexts texts;
+    QDirIterator files(QStringLiteral(MIREL_SOURCE_TREE), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/tool/")) || path.contains(QLatin1String("/support/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto it = textCall.globalMatch(source); it.hasNext();) {
+            const QString text = literalText(it.next().captured(1));
+            texts.emplace(text, text);
+        }
+        for (auto it = keyCall.globalMatch(source); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            texts.emplace(literalText(match.captured(1)), literalText(match.captured(2)));
+        }
+    }
+    return texts;
+}
+
+// A key and text as a table line, ready to be translated.
+QString tableLine(const QString& key, const QString& text)
+{
+    QString escapedKey = key;
+    escapedKey.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("="), QLatin1String("\\="));
+    QString escapedText = text;
+    escapedText.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    for (QString* s : {&escapedKey, &escapedText}) {
+        s->replace(QChar(10), QLatin1String("\\n")).replace(QChar(13), QLatin1String("\\r"));
+        if (s->endsWith(QLatin1Char(' ')))
+            s->replace(s->size() - 1, 1, QLatin1String("\\s"));
+    }
+    return escapedKey + QLatin1Char('=') + escapedText;
+}
+
+QStringList ShippedTables()
+{
+    return QDir(QStringLiteral(MIREL_TRANSLATION_TABLE_DIR)).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+}
+
+class TranslationCoverage : public ::testing::TestWithParam<QString> {};
+
+// Placeholders a translation has to keep for the program to fill in.
+QStringList placeholdersOf(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(%(?:s|d|\d))"));
+    QStringList found;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+        found << it.next().captured(0);
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+TEST(TranslationCoverageSetup, TheDriveAndTheScanFindTheProgramsTexts)
+{
+    ASSERT_GE(ShippedTables().size(), 2);
+    // A few texts of each kind, so that a broken drive or scan cannot pass
+    // the coverage unnoticed.
+    const TTexts& shown = ShownTexts();
+    for (const char* key : {"miFile", "actOpenDir", "actOpenDir.Hint", "pmiDirTreeColor", "fAdjHue",
+                            "gbHue", "lbUnitTip", "fSetAutoBrowse", "&OK", "rsRootName", "EquipMakeShort", "Time Spent"})
+        EXPECT_TRUE(shown.count(QString::fromLatin1(key))) << key << " was not looked up while driving the program";
+    const TTexts sources = TextsInTheSources();
+    for (const char* key : {"Path not found! %s", "Load Error", "NotJpegFormat", "Out of memory", "Shoot"})
+        EXPECT_TRUE(sources.count(QString::fromLatin1(key))) << key << " not found in the sources";
+}
+
+TEST_P(TranslationCoverage, EveryShownTextHasAnEntry)
+{
+    const QString path = QStringLiteral(MIREL_TRANSLATION_TABLE_DIR "/") + GetParam();
+    TVornTranslator table;
+    QString error;
+    QStringList problems;
+    ASSERT_TRUE(LoadTranslationTable(path, table, &error, &problems)) << error.toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+
+    TTexts texts = TextsInTheSources();
+    for (const auto& [key, text] : ShownTexts())
+        texts.emplace(key, text);
+    QStringList missing;
+    QStringList lostPlaceholders;
+    for (const auto& [key, text] : texts) {
+        const QString translated = table.Lookup(key, QString());
+        if (translated.isEmpty())
+            missing << tableLine(key, text);
+        else if (placeholdersOf(translated) != placeholdersOf(text))
+            lostPlaceholders << tableLine(key, translated);
+    }
+    EXPECT_TRUE(missing.isEmpty()) << GetParam().toStdString() << " has no entry for " << missing.size()
+                                   << " shown texts:\n" << missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lostPlaceholders.isEmpty()) << GetParam().toStdString() << " loses the placeholders of:\n"
+                                            << lostPlaceholders.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedTables, TranslationCoverage, ::testing::ValuesIn(ShippedTables()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return QString(info.param).chopped(4).toStdString();
+                         });
