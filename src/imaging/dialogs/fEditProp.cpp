@@ -80,7 +80,8 @@ TfEditProp::TfEditProp(QWidget* owner)
     lePicProps = new QTableWidget(0, 2, this);
     lePicProps->setObjectName(QStringLiteral("lePicProps"));
     lePicProps->setProperty("valueListEditor", true);
-    lePicProps->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    lePicProps->setHorizontalHeaderLabels(
+        {TranslateText(QStringLiteral("Property")), TranslateText(QStringLiteral("Value"))});
     lePicProps->verticalHeader()->setVisible(false);
     lePicProps->setColumnWidth(0, 97);
     lePicProps->setColumnWidth(1, 234);
