@@ -11,7 +11,7 @@ MIREL_PACKAGES=(
   libjpeg62-turbo-dev libexiv2-dev libglib2.0-dev libarchive-dev
   libheif-dev libjxl-dev libheif-examples libavif-bin libjxl-tools heif-thumbnailer
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core shared-mime-info desktop-file-utils
+  fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n shared-mime-info desktop-file-utils
   xvfb xauth imagemagick libjpeg-turbo-progs libimage-exiftool-perl
   openbox wmctrl xdotool
   appstream dpkg-dev file
