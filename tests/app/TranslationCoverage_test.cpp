@@ -8,8 +8,17 @@
 #include <memory>
 #include <set>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTableWidget>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -241,7 +250,140 @@ QStringList placeholdersOf(const QString& text)
 
 } // namespace
 
-TEST(TranslationCoverageSetup, TheDriveAndTheScanFindTheProgramsTexts)
+namespace {
+
+// A translation that marks every text it is asked for, so that a text shown
+// without the mark never went through the translator.
+const QChar kOpen(0x27E6);
+const QChar kClose(0x27E7);
+
+std::unique_ptr<TVornTranslator> MarkingTranslator()
+{
+    auto translator = std::make_unique<TVornTranslator>();
+    TVornTranslator* self = translator.get();
+    translator->OnLookup = [self](const QString& key, const QString& defaultText) {
+        self->Strings.Add(key, kOpen + defaultText + kClose);
+    };
+    return translator;
+}
+
+// Names, numbers, shortcuts and the like need no translation.
+bool needsTranslation(const QString& text)
+{
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,}"));
+    QString plain = text;
+    plain.remove(QStringLiteral("Mirel"));
+    if (const qsizetype tab = plain.indexOf(QLatin1Char('\t')); tab >= 0)
+        plain.truncate(tab);
+    return !text.contains(kOpen) && words.match(plain).hasMatch();
+}
+
+// Qt's standard dialogs speak the language of Qt's own catalogue, which the
+// program installs beside its table.
+bool inQtDialog(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<const QColorDialog*>(widget) || qobject_cast<const QFileDialog*>(widget) ||
+            qobject_cast<const QMessageBox*>(widget))
+            return true;
+    }
+    return false;
+}
+
+// Every caption, title, heading and hint of Root and the widgets in it
+// that was not translated, named by where it shows.
+QStringList untranslatedTexts(QWidget* root)
+{
+    QStringList found;
+    const auto check = [&found](const QObject* where, const char* what, const QString& text) {
+        if (needsTranslation(text))
+            found << QStringLiteral("%1 (%2) %3: \"%4\"")
+                         .arg(where->objectName(), QString::fromLatin1(where->metaObject()->className()),
+                              QString::fromLatin1(what), text);
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (widget->property("Tag").toInt() < 0 || widget->objectName().startsWith(QLatin1String("qt_")) ||
+            inQtDialog(widget))
+            continue;
+        if (widget->isWindow())
+            check(widget, "title", widget->windowTitle());
+        check(widget, "hint", widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->textFormat() != Qt::RichText)
+            check(widget, "text", label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            check(widget, "text", button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            check(widget, "title", group->title());
+        else if (auto* menu = qobject_cast<QMenu*>(widget))
+            check(widget, "title", menu->title());
+        if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (const QTableWidgetItem* heading = table->horizontalHeaderItem(column))
+                    check(widget, "heading", heading->text());
+            }
+        }
+        for (const QAction* action : widget->actions()) {
+            if (action->objectName().startsWith(QLatin1String("miRecent")) || action->isSeparator())
+                continue;
+            check(action, "caption", action->text());
+            check(action, "hint", action->statusTip());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ShownTexts, NoShownTextBypassesTheTranslator)
+{
+    SetTranslator(MarkingTranslator());
+    QStringList untranslated;
+    {
+        TfMain w(false);
+        untranslated << untranslatedTexts(&w);
+        for (QMenu* menu : w.findChildren<QMenu*>())
+            untranslated << untranslatedTexts(menu);
+        TBitmap bitmap = SolidBitmap(40, 30, {90, 120, 150});
+        const auto inspect = [&untranslated](QDialog& dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            untranslated << untranslatedTexts(&dialog);
+            dialog.hide();
+        };
+        TfAdjRGB rgb(&w);
+        rgb.Picture = &bitmap;
+        inspect(rgb);
+        TfAdjHue hue(&w);
+        hue.Picture = &bitmap;
+        inspect(hue);
+        TfAdjSaturation saturation(&w);
+        saturation.Picture = &bitmap;
+        inspect(saturation);
+        TfAdjBrightness brightness(&w);
+        brightness.Picture = &bitmap;
+        inspect(brightness);
+        TfAdjSize size(&w);
+        inspect(size);
+        TfLightParam light(&w);
+        inspect(light);
+        TfSetAutoBrowse autoBrowse(&w);
+        inspect(autoBrowse);
+        TfEditProp editProp(&w);
+        inspect(editProp);
+        TfrmAbout about(&w);
+        inspect(about);
+        TfCoverRate cover(&w, 50);
+        inspect(cover);
+    }
+    SetTranslator(nullptr);
+    untranslated.removeDuplicates();
+    EXPECT_TRUE(untranslated.isEmpty()) << "shown without the translator:\n"
+                                        << untranslated.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ShownTexts, TheDriveAndTheScanFindTheProgramsTexts)
 {
     ASSERT_GE(ShippedTables().size(), 2);
     // A few texts of each kind, so that a broken drive or scan cannot pass
