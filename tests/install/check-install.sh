@@ -17,7 +17,8 @@ for f in bin/mirel bin/mirel-tool \
          share/icons/hicolor/scalable/apps/mirel.svg \
          share/icons/hicolor/16x16/apps/mirel.png \
          share/icons/hicolor/256x256/apps/mirel.png \
-         share/man/man1/mirel.1 share/man/man1/mirel-tool.1; do
+         share/man/man1/mirel.1 share/man/man1/mirel-tool.1 \
+         share/mirel/translations/de.txt share/mirel/translations/zh_CN.txt; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 
