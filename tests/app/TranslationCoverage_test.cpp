@@ -4,6 +4,7 @@
 // dialog; and every literal the sources hand to TranslateText and
 // TranslateKey is read from the source tree, which also finds the texts of
 // error paths no run reaches.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,17 +62,26 @@ const std::set<QString> kNotRun = {
     QStringLiteral("pmiDelFile"),   QStringLiteral("miExit"),
 };
 
-// Closes whatever modal dialog comes up, once it has been shown.
+// What a drive shows: each window, menu and dialog once it is up, and each
+// message box's text and caption.
+struct TShown {
+    std::function<void(QWidget&)> Window = [](QWidget&) {};
+    std::function<void(const QString& text, const QString& caption)> Message = [](const QString&, const QString&) {};
+};
+
+// Closes whatever modal dialog or popup comes up, once it has been shown.
 class TModalCloser {
 public:
-    TModalCloser()
+    explicit TModalCloser(const TShown& shown)
     {
         FTimer.setInterval(20);
-        QObject::connect(&FTimer, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+        QObject::connect(&FTimer, &QTimer::timeout, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                shown.Window(*dialog);
                 dialog->reject();
-            else if (QWidget* popup = QApplication::activePopupWidget())
+            } else if (QWidget* popup = QApplication::activePopupWidget()) {
                 popup->close();
+            }
         });
         FTimer.start();
     }
@@ -80,45 +90,45 @@ private:
     QTimer FTimer;
 };
 
-void showAndClose(QDialog& dialog)
+void showAndClose(QDialog& dialog, const TShown& shown)
 {
     dialog.show();
     QCoreApplication::processEvents();
+    shown.Window(dialog);
     dialog.hide();
 }
 
 template <class TDialog>
-void showDialog(QWidget* owner, TBitmap* picture = nullptr)
+void showDialog(QWidget* owner, const TShown& shown, TBitmap* picture = nullptr)
 {
     TDialog dialog(owner);
     if constexpr (std::is_base_of_v<TfAdjPreview, TDialog>)
         dialog.Picture = picture;
-    showAndClose(dialog);
+    showAndClose(dialog, shown);
 }
 
-// Runs the real main window through everything it can show and returns
-// every key it looked up.
-TTexts TextsLookedUpByTheProgram()
+// Runs the real main window, with the translator installed, through
+// everything it can show: start-up, a picture with its information, every
+// menu, every command but those in kNotRun (answering their dialogs with
+// Cancel) and every dialog of its own.
+void DriveTheProgram(const TShown& shown)
 {
-    TTexts seen;
-    auto recorder = std::make_unique<TVornTranslator>();
-    recorder->OnLookup = [&seen](const QString& key, const QString& defaultText) { seen.emplace(key, defaultText); };
-    SetTranslator(std::move(recorder));
-    TMessageBox::SetShower([](QWidget*, const QString&, const QString&, TMessageBox::TKind) {});
-
+    TMessageBox::SetShower([&shown](QWidget*, const QString& text, const QString& caption, TMessageBox::TKind) {
+        shown.Message(text, caption);
+    });
     QTemporaryDir dir;
     const QString picture = QStringLiteral("Canon_40D.jpg");
     QFile::copy(TestDataPath(QStringLiteral("camera/") + picture), dir.filePath(picture));
     QFile::copy(TestDataPath(QStringLiteral("orientation/Landscape_6.jpg")), dir.filePath(QStringLiteral("turned.jpg")));
     {
-        TModalCloser closer;
+        TModalCloser closer(shown);
         TfMain w(true, dir.filePath(QStringLiteral("mirel.ini")), {dir.filePath(picture)});
         w.resize(900, 700);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.StartupBusy(); }, 30000));
-        w.OnExecDialog = [](QDialog& dialog) {
-            showAndClose(dialog);
+        w.OnExecDialog = [&shown](QDialog& dialog) {
+            showAndClose(dialog, shown);
             return int(QDialog::Rejected);
         };
 
@@ -127,10 +137,12 @@ TTexts TextsLookedUpByTheProgram()
             EXPECT_TRUE(QTest::qWaitFor([&] { return !w.ThumbView->InfoTip(i).isEmpty(); }, 10000))
                 << w.ThumbView->ItemCaption(i).toStdString();
         }
+        shown.Window(w);
 
         for (QMenu* menu : w.findChildren<QMenu*>()) {
             menu->popup(QPoint(0, 0));
             QCoreApplication::processEvents();
+            shown.Window(*menu);
             menu->close();
         }
         for (QAction* action : w.findChildren<QAction*>()) {
@@ -145,20 +157,30 @@ TTexts TextsLookedUpByTheProgram()
         }
 
         TBitmap bitmap = SolidBitmap(40, 30, {90, 120, 150});
-        showDialog<TfAdjRGB>(&w, &bitmap);
-        showDialog<TfAdjHue>(&w, &bitmap);
-        showDialog<TfAdjSaturation>(&w, &bitmap);
-        showDialog<TfAdjBrightness>(&w, &bitmap);
-        showDialog<TfAdjSize>(&w);
-        showDialog<TfLightParam>(&w);
-        showDialog<TfSetAutoBrowse>(&w);
-        showDialog<TfEditProp>(&w);
-        showDialog<TfrmAbout>(&w);
+        showDialog<TfAdjRGB>(&w, shown, &bitmap);
+        showDialog<TfAdjHue>(&w, shown, &bitmap);
+        showDialog<TfAdjSaturation>(&w, shown, &bitmap);
+        showDialog<TfAdjBrightness>(&w, shown, &bitmap);
+        showDialog<TfAdjSize>(&w, shown);
+        showDialog<TfLightParam>(&w, shown);
+        showDialog<TfSetAutoBrowse>(&w, shown);
+        showDialog<TfEditProp>(&w, shown);
+        showDialog<TfrmAbout>(&w, shown);
         TfCoverRate cover(&w, 50);
-        showAndClose(cover);
+        showAndClose(cover, shown);
         w.OnExecDialog = nullptr;
     }
     TMessageBox::SetShower(nullptr);
+}
+
+// Every key the program looks up while it is driven.
+TTexts TextsLookedUpByTheProgram()
+{
+    TTexts seen;
+    auto recorder = std::make_unique<TVornTranslator>();
+    recorder->OnLookup = [&seen](const QString& key, const QString& defaultText) { seen.emplace(key, defaultText); };
+    SetTranslator(std::move(recorder));
+    DriveTheProgram(TShown());
     SetTranslator(nullptr);
     return seen;
 }
@@ -340,43 +362,15 @@ TEST(ShownTexts, NoShownTextBypassesTheTranslator)
 {
     SetTranslator(MarkingTranslator());
     QStringList untranslated;
-    {
-        TfMain w(false);
-        untranslated << untranslatedTexts(&w);
-        for (QMenu* menu : w.findChildren<QMenu*>())
-            untranslated << untranslatedTexts(menu);
-        TBitmap bitmap = SolidBitmap(40, 30, {90, 120, 150});
-        const auto inspect = [&untranslated](QDialog& dialog) {
-            dialog.show();
-            QCoreApplication::processEvents();
-            untranslated << untranslatedTexts(&dialog);
-            dialog.hide();
-        };
-        TfAdjRGB rgb(&w);
-        rgb.Picture = &bitmap;
-        inspect(rgb);
-        TfAdjHue hue(&w);
-        hue.Picture = &bitmap;
-        inspect(hue);
-        TfAdjSaturation saturation(&w);
-        saturation.Picture = &bitmap;
-        inspect(saturation);
-        TfAdjBrightness brightness(&w);
-        brightness.Picture = &bitmap;
-        inspect(brightness);
-        TfAdjSize size(&w);
-        inspect(size);
-        TfLightParam light(&w);
-        inspect(light);
-        TfSetAutoBrowse autoBrowse(&w);
-        inspect(autoBrowse);
-        TfEditProp editProp(&w);
-        inspect(editProp);
-        TfrmAbout about(&w);
-        inspect(about);
-        TfCoverRate cover(&w, 50);
-        inspect(cover);
-    }
+    TShown shown;
+    shown.Window = [&untranslated](QWidget& window) { untranslated << untranslatedTexts(&window); };
+    shown.Message = [&untranslated](const QString& text, const QString& caption) {
+        for (const QString& shownText : {text, caption}) {
+            if (needsTranslation(shownText))
+                untranslated << QStringLiteral("message box: \"%1\"").arg(shownText);
+        }
+    };
+    DriveTheProgram(shown);
     SetTranslator(nullptr);
     untranslated.removeDuplicates();
     EXPECT_TRUE(untranslated.isEmpty()) << "shown without the translator:\n"
