@@ -418,6 +418,53 @@ TEST_P(TranslationCoverage, EveryShownTextHasAnEntry)
                                             << lostPlaceholders.join(QLatin1Char('\n')).toStdString();
 }
 
+// The letter after '&', lower-cased, or none.
+QChar accelerator(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) != QLatin1Char('&'))
+            return caption.at(i + 1).toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+TEST_P(TranslationCoverage, AltLettersOfAMainMenuDiffer)
+{
+    auto table = std::make_unique<TVornTranslator>();
+    ASSERT_TRUE(LoadTranslationTable(QStringLiteral(MIREL_TRANSLATION_TABLE_DIR "/") + GetParam(), *table));
+    SetTranslator(std::move(table));
+    QStringList clashes;
+    {
+        TfMain w(false);
+        // The popup menus gather commands of several main menus, whose
+        // letters cannot all differ; the menu bar and its menus can.
+        QList<QWidget*> menus{w.menuBar()};
+        for (const QAction* entry : w.menuBar()->actions()) {
+            if (entry->menu())
+                menus << entry->menu();
+        }
+        for (QWidget* menu : menus) {
+            std::map<QChar, QString> taken;
+            for (const QAction* item : menu->actions()) {
+                const QString caption = item->text().section(QLatin1Char('\t'), 0, 0);
+                const QChar letter = accelerator(caption);
+                if (!item->isVisible() || letter.isNull())
+                    continue;
+                if (const auto it = taken.find(letter); it != taken.end())
+                    clashes << QStringLiteral("%1: \"%2\" and \"%3\"").arg(menu->objectName(), it->second, caption);
+                else
+                    taken.emplace(letter, caption);
+            }
+        }
+    }
+    SetTranslator(nullptr);
+    EXPECT_TRUE(clashes.isEmpty()) << GetParam().toStdString() << " gives two items of a main menu one Alt letter:\n"
+                                   << clashes.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(ShippedTables, TranslationCoverage, ::testing::ValuesIn(ShippedTables()),
                          [](const ::testing::TestParamInfo<QString>& info) {
                              return QString(info.param).chopped(4).toStdString();
