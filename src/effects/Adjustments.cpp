@@ -433,7 +433,15 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
         hue = 0; // 0 / 0: keep the hue at red rather than compute with no number
     else
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
-    const std::vector<std::uint32_t> table = HueTable(hue);
+    // A dialog previews a hue on a small copy and then applies the same hue
+    // to the whole picture; keeping the last table saves building it again.
+    thread_local float lastHue = -1;
+    thread_local std::vector<std::uint32_t> lastTable;
+    if (lastTable.empty() || lastHue != hue) {
+        lastTable = HueTable(hue);
+        lastHue = hue;
+    }
+    const std::vector<std::uint32_t>& table = lastTable;
 #if defined(__x86_64__)
     if (PixelLoops::HandVectorised()) {
         const std::uint32_t* entries = table.data();

@@ -3,7 +3,6 @@
 // as it was.
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -99,6 +98,16 @@ void SwapReversed(std::uint8_t* a, std::uint8_t* b, int width, const std::uint8_
     SwapReversedScalar(a, b, width, 0);
 }
 
+// Swaps two rows in one pass over each, without a row buffer between them.
+MIREL_VECTOR_CLONES void SwapBytes(std::uint8_t* __restrict a, std::uint8_t* __restrict b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
+}
+
 // Square tiles keep both the rows read and the rows written in the cache.
 constexpr int kTile = 32;
 
@@ -144,14 +153,8 @@ void VertMirror(TBitmap& Bitmap)
     if (h < 2 || Bitmap.Width() == 0)
         return;
     const std::size_t n = RowBytes(Bitmap);
-    std::vector<std::uint8_t> row(n);
-    for (int r = 0; r < h / 2; ++r) {
-        std::uint8_t* top = Bitmap.Scanline(r);
-        std::uint8_t* bottom = Bitmap.Scanline(h - 1 - r);
-        std::memcpy(row.data(), top, n);
-        std::memcpy(top, bottom, n);
-        std::memcpy(bottom, row.data(), n);
-    }
+    for (int r = 0; r < h / 2; ++r)
+        SwapBytes(Bitmap.Scanline(r), Bitmap.Scanline(h - 1 - r), n);
 }
 
 void Rotate180(TBitmap& Bitmap)
