@@ -1,6 +1,7 @@
 // The main window's commands as QActions with the names, captions, hints,
 // shortcuts and categories of its command table, and the menu items that
-// show them. UI thread.
+// show them. Captions and hints go through the translator as they are made
+// (keys Name and Name.Hint). UI thread.
 #pragma once
 
 #include <QKeySequence>
@@ -20,8 +21,6 @@ struct TActionSpec {
     bool AutoCheck = false;
     bool Checked = false;
 };
-
-// Captions and hints are translated when made (keys Name and Name.Hint).
 
 // Creates the action as a child of List: caption as text, hint as status
 // and tool tip, category in the dynamic property "category". Its shortcuts
