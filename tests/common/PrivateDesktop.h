@@ -1,6 +1,6 @@
 // A private desktop for the tests that start applications: its own data and
-// config folders (set in the environment before GIO first reads them, once
-// per process, since GIO keeps what it read), the shared content types of
+// config folders (set in the environment and read by GIO at once, once per
+// process, since GIO keeps what it read), the shared content types of
 // the system, and three fake applications whose program writes the
 // arguments it was given, NUL-separated and after a line naming the
 // application, into the file named by $MIREL_TEST_ARGV.
@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "shell/DesktopApps.h"
 
 class TPrivateDesktop {
 public:
@@ -94,6 +96,9 @@ private:
               "image/png=mirel-test-viewer.desktop\n"
               "image/gif=mirel-test-viewer.desktop\n"
               "inode/directory=mirel-test-viewer.desktop\n");
+        // GIO reads the folders at its first look and keeps them: look now,
+        // so that tests may point the environment elsewhere afterwards.
+        DefaultAppForContentType(QStringLiteral("image/jpeg"));
     }
 
     static QByteArray entry(const char* name, const QByteArray& exec, const char* types)
