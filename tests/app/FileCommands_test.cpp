@@ -459,6 +459,9 @@ TEST_F(FileCommandsTest, FolderPropertiesCountNestedFilesInTheBackground)
     QTest::qWait(150);
     EXPECT_EQ(dialog->Value(QStringLiteral("Size")), QStringLiteral("123 bytes"));
     EXPECT_EQ(dialog->Value(QStringLiteral("Contains")), QStringLiteral("3 files, 2 folders"));
+    EXPECT_EQ(dialog->Value(QStringLiteral("Name")), QFileInfo(dir.path()).fileName());
+    EXPECT_EQ(dialog->Value(QStringLiteral("Location")), QFileInfo(dir.path()).absolutePath());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Properties of ") + QFileInfo(dir.path()).fileName());
     EXPECT_TRUE(dialog->Value(QStringLiteral("Type")).contains(QStringLiteral("inode/directory")));
     EXPECT_TRUE(dialog->Value(QStringLiteral("Permissions")).startsWith(QLatin1Char('d')));
     dialog->close();
@@ -504,7 +507,7 @@ TEST_F(FileCommandsTest, AllFileInformationAddsUpEveryListedPicture)
     auto* dialog = w->findChild<TfProperties*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Value(QStringLiteral("Files")), QStringLiteral("3"));
-    EXPECT_EQ(dialog->Value(QStringLiteral("Location")), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(dialog->Value(QStringLiteral("Location")), dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Counting(); }, 10000));
     QTest::qWait(150);
     EXPECT_TRUE(dialog->Value(QStringLiteral("Size")).contains(QStringLiteral("(%1 bytes)").arg(QLocale().toString(total))))

@@ -138,8 +138,12 @@ void TfProperties::SetRow(const QString& row, const QString& value)
         label->setText(value);
 }
 
-void TfProperties::FillOne(const QString& path)
+void TfProperties::FillOne(const QString& given)
 {
+    // A folder comes with a trailing "/": its name is the last part before it.
+    QString path = given;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
     const QFileInfo info(path);
     setWindowTitle(TranslateText(QStringLiteral("Properties of %1")).arg(DisplayFileName(info.fileName())));
     struct stat st {};
@@ -193,7 +197,7 @@ void TfProperties::FillMany(const QStringList& paths)
     std::map<QString, int> countOfType;
     for (const QString& path : paths) {
         const int slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString folder = path.left(slash + 1);
+        const QString folder = path.left(slash > 0 ? slash : slash + 1);
         if (location.isEmpty())
             location = folder;
         else if (folder != location)
