@@ -223,7 +223,7 @@ void TFileCommands::pmiDelFileClick(bool permanent)
             if (!deleted)
                 TMessageBox::Show(&W,
                                   TranslateText(QStringLiteral("Cannot move the selected picture to the trash."))
-                                      + QStringLiteral("\n\n") + trashed.Error,
+                                      + QStringLiteral("\n\n") + TranslateText(trashed.Error),
                                   caption, TMessageBox::mbInformation);
         }
     }
@@ -261,6 +261,8 @@ void TFileCommands::ShellOpen(const QString& path, bool edit)
                     .arg(description.isEmpty() ? type : description);
     } else if (LaunchDesktopApp(app.Id, path, &error)) {
         return;
+    } else {
+        error = TranslateText(QStringLiteral("Cannot start %1.")).arg(app.Name) + QStringLiteral("\n\n") + error;
     }
     TMessageBox::Show(&W, error, TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
 }
@@ -282,7 +284,7 @@ void TFileCommands::pmiOpenAsClick()
         return;
     QString error;
     if (!RunOpenAs(path, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }, &error) && !error.isEmpty())
-        TMessageBox::Show(&W, error, TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+        TMessageBox::Show(&W, TranslateText(error), TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
 }
 
 void TFileCommands::actFilePropExecute()

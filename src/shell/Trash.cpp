@@ -216,7 +216,7 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
         const QByteArray top = topFolderOf(folder, st.st_dev);
         trash = volumeTrash(top);
         if (trash.isEmpty())
-            return failure(QStringLiteral("No trash can be used on the volume of %1").arg(DecodeFileName(top)));
+            return failure(QStringLiteral("No trash can be used on the volume of the file."));
         // Paths in a volume's trash are relative to its top, so that they
         // stay right wherever the volume is mounted.
         infoPath = top == "/" ? path.mid(1) : path.mid(top.size() + 1);
@@ -230,7 +230,7 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
     if (::stat(files.constData(), &filesStat) != 0)
         return failure(errnoText(errno));
     if (filesStat.st_dev != st.st_dev)
-        return failure(QStringLiteral("The trash is on another volume than the file"));
+        return failure(QStringLiteral("The trash is on another volume than the file."));
 
     const QByteArray content = "[Trash Info]\nPath=" + TrashInfoPath(infoPath) + "\nDeletionDate="
                                + deletionTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";

@@ -12,7 +12,8 @@
 
 struct TTrashResult {
     bool Ok = false;
-    // Why it failed, for people.
+    // Why it failed, for people: the system's text, or a fixed English
+    // sentence that the caller may translate.
     QString Error;
     // Where the file went and its information file.
     QString TrashedFile;

@@ -396,6 +396,20 @@ TEST_F(FileCommandsTest, OpenAndEditStartTheTypesApplicationsWithTheExactPath)
     EXPECT_TRUE(boxes.empty()) << boxes.front().Text.toStdString();
 }
 
+TEST_F(FileCommandsTest, OpeningATypeWithoutApplicationSaysSo)
+{
+    QFile out(dir.filePath(QStringLiteral("a.bmp")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(EncodeBmp24(SolidBitmap(4, 3, {9, 8, 7})));
+    out.close();
+    ASSERT_GE(select(QStringLiteral("a.bmp")), 0);
+    w->Commands->pmiShellOpen->trigger();
+    w->Commands->pmiShellEdit->trigger();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("No application is registered for "))) << boxes[0].Text.toStdString();
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Error"));
+}
+
 TEST_F(FileCommandsTest, OpenCurrentFolderStartsTheFolderApplication)
 {
     copyIn(QStringLiteral("camera/Canon_40D.jpg"), QStringLiteral("a.jpg"));
