@@ -59,7 +59,7 @@ TFiles& files()
 
 std::uint64_t countOnce()
 {
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     TSizeTotals totals;
     CountSizes(files().Paths, totals, stop);
     return totals.Bytes;
@@ -68,7 +68,7 @@ std::uint64_t countOnce()
 // du -sb over the same files, as one process with every path as an argument.
 bool duOnce()
 {
-    std::vector<char*> argv{const_cast<char*>("du"), const_cast<char*>("-sbc")};
+    std::vector<char*> argv {const_cast<char*>("du"), const_cast<char*>("-sbc")};
     for (QByteArray& arg : files().Args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     const double ours = medianMs([] { return countOnce() == files().Bytes; }, 21);
     const double du = medianMs(duOnce, 21);
     std::printf("combined size of %d files: ours %.2f ms, du -sb %.2f ms, ratio %.2f (goal <= 1.5)\n", FileCount, ours,
-                du, du > 0 ? ours / du : 0.0);
+        du, du > 0 ? ours / du : 0.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -62,7 +62,7 @@ void TFileCommands::Connect()
     on(c.actSaveAs, [this] { actSaveAsExecute(); });
     on(c.actSaveCurrPic, [this] { actSaveCurrPicExecute(); });
     on(c.pmiDelFile,
-       [this] { pmiDelFileClick(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier)); });
+        [this] { pmiDelFileClick(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier)); });
     on(c.pmiShellOpen, [this] { pmiShellOpenClick(); });
     on(c.pmiShellEdit, [this] { pmiShellEditClick(); });
     on(c.pmiOpenAs, [this] { pmiOpenAsClick(); });
@@ -86,7 +86,7 @@ void TFileCommands::actOpenDirExecute()
 {
     QString folder = W.FLastPicDir;
     if (!BrowseForFolder(TranslateText(QStringLiteral("Select Picture Folder")) + QStringLiteral(": "), QString(),
-                         folder, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }))
+            folder, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }))
         return;
     W.FLastPicDir = folder;
     W.OpenFolder(folder);
@@ -124,8 +124,8 @@ QStringList TFileCommands::DialogNameFilters(const QString& filter)
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         // The file dialog reads the patterns from the last parentheses.
-        filters.append(parts[i].endsWith(QLatin1Char(')')) ? parts[i]
-                                                           : parts[i] + QStringLiteral(" (") + parts[i + 1] + ')');
+        filters.append(
+            parts[i].endsWith(QLatin1Char(')')) ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + ')');
     }
     return filters;
 }
@@ -157,7 +157,7 @@ void TFileCommands::SavePicture(bool currentSize)
 {
     if (!QFileInfo(W.FCurFilePath).isFile()) {
         TMessageBox::Show(&W, TranslateText(QStringLiteral("Please select a picture!")),
-                          TranslateText(QStringLiteral("Information")), TMessageBox::mbInformation);
+            TranslateText(QStringLiteral("Information")), TMessageBox::mbInformation);
         return;
     }
     const QString filter = TranslateText(QString::fromLatin1(SavePicFilter));
@@ -173,7 +173,7 @@ void TFileCommands::SavePicture(bool currentSize)
     dlgSavePic.setDirectory(QFileInfo(name).absolutePath());
     dlgSavePic.selectFile(QFileInfo(name).fileName());
     QObject::connect(&dlgSavePic, &QFileDialog::filterSelected, &dlgSavePic,
-                     [this, &dlgSavePic](const QString& chosen) { dlgSavePicTypeChange(dlgSavePic, chosen); });
+        [this, &dlgSavePic](const QString& chosen) { dlgSavePicTypeChange(dlgSavePic, chosen); });
     if (W.ExecDialog(dlgSavePic) != QDialog::Accepted)
         return;
     const QString target = dlgSavePic.selectedFiles().value(0);
@@ -184,8 +184,9 @@ void TFileCommands::SavePicture(bool currentSize)
     const TBitmap& source = !currentSize && W.FWorkBitmap.Width() > 0 ? W.FWorkBitmap : W.FDispBitmap;
     QString error;
     if (!SavePictureFile(source, target, &error))
-        TMessageBox::Show(&W, TranslateText(QStringLiteral("Cannot save the picture.")) + QStringLiteral("\n\n") + error,
-                          TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+        TMessageBox::Show(&W,
+            TranslateText(QStringLiteral("Cannot save the picture.")) + QStringLiteral("\n\n") + error,
+            TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
 }
 
 void TFileCommands::ShowAgainIfGif(const QString& path, bool isGif)
@@ -205,16 +206,16 @@ void TFileCommands::pmiDelFileClick(bool permanent)
     bool deleted = false;
     QString error;
     if (permanent) {
-        if (!TMessageBox::Ask(&W, TranslateText(QStringLiteral("Are you sure to delete the selected picture?")),
-                              caption))
+        if (!TMessageBox::Ask(
+                &W, TranslateText(QStringLiteral("Are you sure to delete the selected picture?")), caption))
             return;
         W.StopGifAnimation();
         deleted = DeleteFileForGood(path, &error);
         if (!deleted)
             TMessageBox::Show(&W,
-                              TranslateText(QStringLiteral("Cannot delete the selected picture, maybe it is using."))
-                                  + QStringLiteral("\n\n") + error,
-                              caption, TMessageBox::mbInformation);
+                TranslateText(QStringLiteral("Cannot delete the selected picture, maybe it is using."))
+                    + QStringLiteral("\n\n") + error,
+                caption, TMessageBox::mbInformation);
     } else {
         W.StopGifAnimation();
         if (TMessageBox::Ask(&W, TranslateText(QStringLiteral("Move the selected picture to the trash?")), caption)) {
@@ -222,9 +223,9 @@ void TFileCommands::pmiDelFileClick(bool permanent)
             deleted = trashed.Ok;
             if (!deleted)
                 TMessageBox::Show(&W,
-                                  TranslateText(QStringLiteral("Cannot move the selected picture to the trash."))
-                                      + QStringLiteral("\n\n") + TranslateText(trashed.Error),
-                                  caption, TMessageBox::mbInformation);
+                    TranslateText(QStringLiteral("Cannot move the selected picture to the trash."))
+                        + QStringLiteral("\n\n") + TranslateText(trashed.Error),
+                    caption, TMessageBox::mbInformation);
         }
     }
     if (!deleted) {
@@ -283,7 +284,9 @@ void TFileCommands::pmiOpenAsClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (!RunOpenAs(path, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }, &error) && !error.isEmpty())
+    if (!RunOpenAs(
+            path, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }, &error)
+        && !error.isEmpty())
         TMessageBox::Show(&W, TranslateText(error), TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
 }
 
@@ -332,6 +335,7 @@ void TFileCommands::pmiMultiPropsClick()
         return;
     }
     W.StatusBar1->SetPanelText(0, QString());
-    TMessageBox::Show(&W, TranslateText(QStringLiteral("System don't Support multi Files Statistic(API, Need Win2000+).")),
-                      TranslateText(QStringLiteral("Incompatible System")), TMessageBox::mbInformation);
+    TMessageBox::Show(&W,
+        TranslateText(QStringLiteral("System don't Support multi Files Statistic(API, Need Win2000+).")),
+        TranslateText(QStringLiteral("Incompatible System")), TMessageBox::mbInformation);
 }

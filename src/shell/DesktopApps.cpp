@@ -49,8 +49,8 @@ QString ContentTypeOfFile(const QString& path)
     const QByteArray name = EncodeFileName(path);
     GFile* file = g_file_new_for_path(name.constData());
     QString type;
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
-                                        nullptr, nullptr);
+    GFileInfo* info
+        = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     if (info) {
         gchar* content = g_content_type_get_mime_type(g_file_info_get_content_type(info));
         type = fromUtf8(content);
@@ -120,7 +120,7 @@ bool LaunchDesktopApp(const QString& appId, const QString& path, QString* error)
         return false;
     }
     GFile* file = g_file_new_for_path(EncodeFileName(path).constData());
-    GList files{};
+    GList files {};
     files.data = file;
     GError* failure = nullptr;
     const gboolean ok = g_app_info_launch(G_APP_INFO(info), &files, nullptr, &failure);

@@ -17,8 +17,11 @@ using TFileId = std::pair<dev_t, ino_t>;
 
 class TCounter {
 public:
-    TCounter(TSizeTotals& totals, const std::atomic<bool>& stop, const std::function<void(const TSizeTotals&)>& progress)
-        : T(totals), Stop(stop), Progress(progress)
+    TCounter(
+        TSizeTotals& totals, const std::atomic<bool>& stop, const std::function<void(const TSizeTotals&)>& progress)
+        : T(totals)
+        , Stop(stop)
+        , Progress(progress)
     {
     }
 
@@ -54,7 +57,7 @@ public:
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            struct stat st {};
+            struct stat st { };
             if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 ++T.Unreadable;
                 continue;
@@ -84,14 +87,14 @@ private:
 } // namespace
 
 bool CountSizes(const QStringList& paths, TSizeTotals& totals, const std::atomic<bool>& stop,
-                const std::function<void(const TSizeTotals&)>& progress)
+    const std::function<void(const TSizeTotals&)>& progress)
 {
     TCounter counter(totals, stop, progress);
     for (const QString& path : paths) {
         if (counter.Stopped())
             break;
         const QByteArray name = EncodeFileName(path);
-        struct stat st {};
+        struct stat st { };
         if (::lstat(name.constData(), &st) != 0) {
             ++totals.Unreadable;
             continue;

@@ -23,4 +23,4 @@ struct TSizeTotals {
 // Progress, when given, is called now and then with the totals so far.
 // Returns false when Stop was set before the end (the totals are then partial).
 bool CountSizes(const QStringList& paths, TSizeTotals& totals, const std::atomic<bool>& stop,
-                const std::function<void(const TSizeTotals&)>& progress = nullptr);
+    const std::function<void(const TSizeTotals&)>& progress = nullptr);

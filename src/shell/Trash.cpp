@@ -46,7 +46,7 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name)
 // private to the user, as the trash wants them.
 bool makeFolders(const QByteArray& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(folder.constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const QByteArray parent = parentOf(folder);
@@ -59,7 +59,7 @@ bool makeFolders(const QByteArray& folder)
 bool deviceOf(QByteArray path, dev_t& device)
 {
     for (;;) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(path.constData(), &st) == 0) {
             device = st.st_dev;
             return true;
@@ -77,7 +77,7 @@ QByteArray topFolderOf(const QByteArray& folder, dev_t device)
     QByteArray top = folder;
     while (top != "/") {
         const QByteArray up = parentOf(top);
-        struct stat st {};
+        struct stat st { };
         if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
             break;
         top = up;
@@ -89,9 +89,9 @@ QByteArray topFolderOf(const QByteArray& folder, dev_t device)
 // nobody else may write into it.
 bool isOwnFolder(const QByteArray& folder)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-           && (st.st_mode & 0022) == 0;
+        && (st.st_mode & 0022) == 0;
 }
 
 // The trash of a volume other than the home's, per the specification's two
@@ -100,7 +100,7 @@ QByteArray volumeTrash(const QByteArray& top)
 {
     const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::getuid()));
     const QByteArray shared = joined(top, ".Trash");
-    struct stat st {};
+    struct stat st { };
     // The administrator's shared trash is only trusted when it is a real,
     // sticky folder; the user's own folder in it must be the user's alone.
     if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
@@ -142,7 +142,7 @@ int renameNoReplace(const char* from, const char* to)
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
 #endif
-    struct stat st {};
+    struct stat st { };
     if (::lstat(to, &st) == 0) {
         errno = EEXIST;
         return -1;
@@ -199,7 +199,7 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
     std::free(resolved);
     path = joined(folder, base);
 
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.constData(), &st) != 0)
         return failure(errnoText(errno));
 
@@ -226,14 +226,14 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
     if ((::mkdir(files.constData(), 0700) != 0 && errno != EEXIST)
         || (::mkdir(info.constData(), 0700) != 0 && errno != EEXIST))
         return failure(errnoText(errno));
-    struct stat filesStat {};
+    struct stat filesStat { };
     if (::stat(files.constData(), &filesStat) != 0)
         return failure(errnoText(errno));
     if (filesStat.st_dev != st.st_dev)
         return failure(QStringLiteral("The trash is on another volume than the file."));
 
-    const QByteArray content = "[Trash Info]\nPath=" + TrashInfoPath(infoPath) + "\nDeletionDate="
-                               + deletionTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
+    const QByteArray content = "[Trash Info]\nPath=" + TrashInfoPath(infoPath)
+        + "\nDeletionDate=" + deletionTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const QByteArray name = trashName(base, attempt);
         const QByteArray infoFile = joined(info, name + ".trashinfo");

@@ -165,7 +165,7 @@ TEST(FileCommandsFilter, DefaultExtensionFollowsTheChosenEntry)
         EXPECT_EQ(TFileCommands::FilterDefaultExt(text, c.index), QString::fromLatin1(c.ext)) << c.index;
     }
     EXPECT_EQ(TFileCommands::DialogNameFilters(filter),
-              (QStringList{QStringLiteral("JPEG image(*.jpg)"), QStringLiteral("24-bit color bitmap(*.bmp)")}));
+        (QStringList {QStringLiteral("JPEG image(*.jpg)"), QStringLiteral("24-bit color bitmap(*.bmp)")}));
 }
 
 TEST_F(FileCommandsTest, SaveAsWithoutAPictureSaysSo)
@@ -247,7 +247,7 @@ TEST_F(FileCommandsTest, SavingOntoTheShownFileReplacesItWhole)
     w->Commands->actSaveAs->trigger();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(readAll(shown), EncodeJpeg(w->FDispBitmap, 90));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")})
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("a.jpg")})
         << "no temporary file is left behind";
 }
 
@@ -291,9 +291,10 @@ TEST_F(FileCommandsTest, DeleteMovesTheSelectedPictureToTheTrashAfterAsking)
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
     EXPECT_TRUE(QFile::exists(trashFile(QStringLiteral("a.jpg"))));
-    EXPECT_TRUE(readAll(home.filePath(QStringLiteral("data/Trash/info/a.jpg.trashinfo")))
-                    .contains("Path=" + QFile::encodeName(dir.filePath(QStringLiteral("a.jpg"))).toPercentEncoding("/")));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("b.jpg")});
+    EXPECT_TRUE(
+        readAll(home.filePath(QStringLiteral("data/Trash/info/a.jpg.trashinfo")))
+            .contains("Path=" + QFile::encodeName(dir.filePath(QStringLiteral("a.jpg"))).toPercentEncoding("/")));
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("b.jpg")});
     EXPECT_EQ(w->FCurFilePath, dir.filePath(QStringLiteral("b.jpg"))) << "the neighbour is shown";
 }
 
@@ -306,7 +307,7 @@ TEST_F(FileCommandsTest, CancelledDeletesKeepFileAndList)
     for (const bool permanent : {false, true}) {
         w->FileCommands().pmiDelFileClick(permanent);
         EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
-        EXPECT_EQ(listed(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        EXPECT_EQ(listed(), (QStringList {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     }
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[1].Text, QStringLiteral("Are you sure to delete the selected picture?"));
@@ -324,7 +325,7 @@ TEST_F(FileCommandsTest, PermanentDeleteTakesAReadOnlyFile)
     w->FileCommands().pmiDelFileClick(true);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(trashFile(QStringLiteral("a.jpg"))));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("b.jpg")});
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("b.jpg")});
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -338,7 +339,7 @@ TEST_F(FileCommandsTest, FailedDeletesKeepTheListAndSayWhy)
     w->FileCommands().pmiDelFileClick(true);
     w->FileCommands().pmiDelFileClick(false);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("a.jpg")});
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Cannot delete the selected picture, maybe it is using.\n\n")));
     EXPECT_GT(boxes[0].Text.size(), 60) << "the reason follows";
@@ -385,14 +386,14 @@ TEST_F(FileCommandsTest, OpenAndEditStartTheTypesApplicationsWithTheExactPath)
     ASSERT_GE(select(name), 0);
     QString argv = TPrivateDesktop::Get().NewArgvFile();
     w->Commands->pmiShellOpen->trigger();
-    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList{QStringLiteral("viewer"), file}));
+    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList {QStringLiteral("viewer"), file}));
     argv = TPrivateDesktop::Get().NewArgvFile();
     w->Commands->pmiShellEdit->trigger();
-    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList{QStringLiteral("editor"), file}));
+    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList {QStringLiteral("editor"), file}));
     // A double click on a thumbnail opens as "&Open" does.
     argv = TPrivateDesktop::Get().NewArgvFile();
     Q_EMIT w->ThumbView->doubleClicked(w->ThumbView->model()->index(0, 0));
-    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList{QStringLiteral("viewer"), file}));
+    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList {QStringLiteral("viewer"), file}));
     EXPECT_TRUE(boxes.empty()) << boxes.front().Text.toStdString();
 }
 
@@ -406,7 +407,8 @@ TEST_F(FileCommandsTest, OpeningATypeWithoutApplicationSaysSo)
     w->Commands->pmiShellOpen->trigger();
     w->Commands->pmiShellEdit->trigger();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("No application is registered for "))) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("No application is registered for ")))
+        << boxes[0].Text.toStdString();
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Error"));
 }
 
@@ -443,7 +445,7 @@ TEST_F(FileCommandsTest, OpenWithListsTheRegisteredApplicationsAndStartsTheChose
     EXPECT_TRUE(shown.contains(QStringLiteral("Test Editor")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Test Uri")));
     EXPECT_EQ(preselected, QStringLiteral("mirel-test-viewer.desktop"));
-    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList{QStringLiteral("editor"), file}));
+    EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList {QStringLiteral("editor"), file}));
 
     // Cancelled: nothing starts.
     onDialog = [](QDialog&) { return int(QDialog::Rejected); };
@@ -457,8 +459,8 @@ TEST_F(FileCommandsTest, OpenWithListsTheRegisteredApplicationsAndStartsTheChose
 TEST_F(FileCommandsTest, FolderPropertiesCountNestedFilesInTheBackground)
 {
     QDir().mkpath(dir.filePath(QStringLiteral("sub/deeper")));
-    for (const auto& [name, size] : {std::pair{"sub/one.bin", 100}, std::pair{"sub/deeper/two.bin", 20},
-                                     std::pair{"three.bin", 3}}) {
+    for (const auto& [name, size] :
+        {std::pair {"sub/one.bin", 100}, std::pair {"sub/deeper/two.bin", 20}, std::pair {"three.bin", 3}}) {
         QFile out(dir.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(size, 'x'));
@@ -524,7 +526,8 @@ TEST_F(FileCommandsTest, AllFileInformationAddsUpEveryListedPicture)
     EXPECT_EQ(dialog->Value(QStringLiteral("Location")), dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Counting(); }, 10000));
     QTest::qWait(150);
-    EXPECT_TRUE(dialog->Value(QStringLiteral("Size")).contains(QStringLiteral("(%1 bytes)").arg(QLocale().toString(total))))
+    EXPECT_TRUE(
+        dialog->Value(QStringLiteral("Size")).contains(QStringLiteral("(%1 bytes)").arg(QLocale().toString(total))))
         << dialog->Value(QStringLiteral("Size")).toStdString();
     EXPECT_TRUE(dialog->Value(QStringLiteral("Types")).endsWith(QStringLiteral(" (3)")))
         << dialog->Value(QStringLiteral("Types")).toStdString();
@@ -559,7 +562,7 @@ TEST_F(FileCommandsTest, BrowseOpensTheChosenFolder)
     EXPECT_EQ(title, QStringLiteral("Select Picture Folder: "));
     EXPECT_NE(start, dir.filePath(QStringLiteral("gone")));
     EXPECT_EQ(w->FLastPicDir, dir.filePath(QStringLiteral("chosen/")));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("a.jpg")});
 
     onDialog = [](QDialog&) { return int(QDialog::Rejected); };
     w->Commands->actOpenDir->trigger();

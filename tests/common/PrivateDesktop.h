@@ -73,29 +73,31 @@ private:
         qputenv("XDG_CURRENT_DESKTOP", "");
 
         const QString program = Root.filePath(QStringLiteral("fake-app"));
-        write(program, "#!/bin/sh\n"
-                       "out=\"$MIREL_TEST_ARGV\"\n"
-                       "printf '%s\\0' \"$@\" > \"$out.part\"\n"
-                       "mv \"$out.part\" \"$out\"\n");
+        write(program,
+            "#!/bin/sh\n"
+            "out=\"$MIREL_TEST_ARGV\"\n"
+            "printf '%s\\0' \"$@\" > \"$out.part\"\n"
+            "mv \"$out.part\" \"$out\"\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray exec = QFile::encodeName(program);
         const QString apps = data + QStringLiteral("/applications/");
         write(apps + QStringLiteral("mirel-test-viewer.desktop"),
-              entry("Test Viewer", exec + " viewer %f", "image/jpeg;image/png;image/gif;inode/directory;"));
-        write(apps + QStringLiteral("mirel-test-editor.desktop"), entry("Test Editor", exec + " editor %f", "image/jpeg;"));
+            entry("Test Viewer", exec + " viewer %f", "image/jpeg;image/png;image/gif;inode/directory;"));
+        write(apps + QStringLiteral("mirel-test-editor.desktop"),
+            entry("Test Editor", exec + " editor %f", "image/jpeg;"));
         write(apps + QStringLiteral("mirel-test-uri.desktop"), entry("Test Uri", exec + " uri %u", "image/png;"));
         write(apps + QStringLiteral("mimeinfo.cache"),
-              "[MIME Cache]\n"
-              "image/jpeg=mirel-test-viewer.desktop;mirel-test-editor.desktop;\n"
-              "image/png=mirel-test-viewer.desktop;mirel-test-uri.desktop;\n"
-              "image/gif=mirel-test-viewer.desktop;\n"
-              "inode/directory=mirel-test-viewer.desktop;\n");
+            "[MIME Cache]\n"
+            "image/jpeg=mirel-test-viewer.desktop;mirel-test-editor.desktop;\n"
+            "image/png=mirel-test-viewer.desktop;mirel-test-uri.desktop;\n"
+            "image/gif=mirel-test-viewer.desktop;\n"
+            "inode/directory=mirel-test-viewer.desktop;\n");
         write(config + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\n"
-              "image/jpeg=mirel-test-viewer.desktop\n"
-              "image/png=mirel-test-viewer.desktop\n"
-              "image/gif=mirel-test-viewer.desktop\n"
-              "inode/directory=mirel-test-viewer.desktop\n");
+            "[Default Applications]\n"
+            "image/jpeg=mirel-test-viewer.desktop\n"
+            "image/png=mirel-test-viewer.desktop\n"
+            "image/gif=mirel-test-viewer.desktop\n"
+            "inode/directory=mirel-test-viewer.desktop\n");
         // GIO reads the folders at its first look and keeps them: look now,
         // so that tests may point the environment elsewhere afterwards.
         DefaultAppForContentType(QStringLiteral("image/jpeg"));
@@ -104,7 +106,7 @@ private:
     static QByteArray entry(const char* name, const QByteArray& exec, const char* types)
     {
         return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\nMimeType=" + types
-               + "\nTerminal=false\n";
+            + "\nTerminal=false\n";
     }
 
     static void write(const QString& file, const QByteArray& bytes)

@@ -66,14 +66,14 @@ TEST_F(DesktopAppsTest, OpenEditAndRegisteredApplicationsOfAType)
 TEST_F(DesktopAppsTest, ALaunchPassesTheExactPathWhateverItsName)
 {
     const char* names[] = {"a;rm -rf x.jpg", "$(x).jpg", "`touch y`.jpg", "it's \"quoted\" & more.jpg",
-                           "line\nbreak.jpg", "-leading-dash.jpg", "%f %u.jpg"};
+        "line\nbreak.jpg", "-leading-dash.jpg", "%f %u.jpg"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const QString path = makeFile(QString::fromUtf8(name));
         const QString argv = TPrivateDesktop::Get().NewArgvFile();
         QString error;
         ASSERT_TRUE(LaunchDesktopApp(QStringLiteral("mirel-test-viewer.desktop"), path, &error)) << error.toStdString();
-        EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList{QStringLiteral("viewer"), path}));
+        EXPECT_EQ(TPrivateDesktop::WaitForArgv(argv), (QStringList {QStringLiteral("viewer"), path}));
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y"))));
 }
@@ -94,7 +94,8 @@ TEST_F(DesktopAppsTest, AnApplicationThatTakesURIsGetsTheFileAsOneArgument)
 TEST_F(DesktopAppsTest, AMissingApplicationFailsWithAReason)
 {
     QString error;
-    EXPECT_FALSE(LaunchDesktopApp(QStringLiteral("mirel-test-none.desktop"), makeFile(QStringLiteral("x.jpg")), &error));
+    EXPECT_FALSE(
+        LaunchDesktopApp(QStringLiteral("mirel-test-none.desktop"), makeFile(QStringLiteral("x.jpg")), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -37,7 +37,7 @@ protected:
     QString path(const char* relative) const { return dir.filePath(QString::fromLatin1(relative)); }
 
     QTemporaryDir dir;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
 };
 
 TEST_F(SizeCounterTest, AFolderCountsEverythingBelowIt)
@@ -63,8 +63,8 @@ TEST_F(SizeCounterTest, HardLinksCountOnceAndLinksAreNotFollowed)
     ASSERT_TRUE(QFile::link(path("outside.bin"), path("tree/link.bin")));
     ASSERT_TRUE(QFile::link(dir.path(), path("tree/loop")));
     ASSERT_EQ(::link(QFile::encodeName(path("tree/top.jpg")).constData(),
-                     QFile::encodeName(path("tree/a/hard.jpg")).constData()),
-              0);
+                  QFile::encodeName(path("tree/a/hard.jpg")).constData()),
+        0);
     TSizeTotals totals;
     EXPECT_TRUE(CountSizes({path("tree"), path("tree/top.jpg")}, totals, stop));
     // The two links count by their own small sizes, the hard link not at all.

@@ -54,7 +54,7 @@ protected:
     QTemporaryDir home;
     QByteArray oldHome;
     QByteArray oldData;
-    const QDateTime when{QDate(2026, 3, 4), QTime(5, 6, 7)};
+    const QDateTime when {QDate(2026, 3, 4), QTime(5, 6, 7)};
 };
 
 TEST_F(TrashTest, HomeTrashFolderFollowsTheDataHome)
@@ -88,11 +88,11 @@ TEST_F(TrashTest, FileGoesToTheHomeTrashWithItsInformation)
         EXPECT_EQ(result.TrashedFile, trash() + QStringLiteral("/files/") + name);
         EXPECT_EQ(readAll(result.TrashedFile), QByteArray("picture bytes"));
         EXPECT_EQ(result.InfoFile, trash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-        EXPECT_EQ(readAll(result.InfoFile), "[Trash Info]\nPath="
-                                                + QFile::encodeName(home.path()).toPercentEncoding("/")
-                                                + "/pictures/" + c.encoded + "\nDeletionDate=2026-03-04T05:06:07\n");
+        EXPECT_EQ(readAll(result.InfoFile),
+            "[Trash Info]\nPath=" + QFile::encodeName(home.path()).toPercentEncoding("/") + "/pictures/" + c.encoded
+                + "\nDeletionDate=2026-03-04T05:06:07\n");
     }
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(trash()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the trash made here is the user's alone";
 }
@@ -123,7 +123,8 @@ TEST_F(TrashTest, RelativeNamesAndLinkedFoldersAreResolved)
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("pictures")), home.filePath(QStringLiteral("linked"))));
     const TTrashResult result = MoveToTrash(home.filePath(QStringLiteral("linked/b.jpg")), when);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
-    const QByteArray realFolder = QFile::encodeName(QFileInfo(home.filePath(QStringLiteral("pictures"))).canonicalFilePath());
+    const QByteArray realFolder
+        = QFile::encodeName(QFileInfo(home.filePath(QStringLiteral("pictures"))).canonicalFilePath());
     EXPECT_TRUE(readAll(result.InfoFile).contains("Path=" + realFolder.toPercentEncoding("/") + "/b.jpg\n"));
 }
 
@@ -148,7 +149,9 @@ TEST_F(TrashTest, AFailedTrashLeavesTheFileAndNoTrashEntry)
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_EQ(readAll(picture(QStringLiteral("stuck.jpg"))), QByteArray("stuck"));
     EXPECT_TRUE(QDir(trash() + QStringLiteral("/info")).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QDir(trash() + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(trash() + QStringLiteral("/files"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(TrashTest, AMissingFileFails)
@@ -163,12 +166,12 @@ TEST_F(TrashTest, AMissingFileFails)
 // is a file system of its own.
 TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash)
 {
-    struct stat shm {};
-    struct stat here {};
+    struct stat shm { };
+    struct stat here { };
     if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(home.path()).constData(), &here) != 0
         || shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second volume to write on";
-    struct stat above {};
+    struct stat above { };
     if (::stat("/dev", &above) == 0 && above.st_dev == shm.st_dev)
         GTEST_SKIP() << "/dev/shm is not the top of its volume";
     QTemporaryDir folder(QStringLiteral("/dev/shm/mirel-trash-XXXXXX"));

@@ -15,8 +15,8 @@ QString withSlash(const QString& path)
 
 } // namespace
 
-bool BrowseForFolder(const QString& caption, const QString& root, QString& folder, QWidget* owner,
-                     const TShellDialogRunner& runner)
+bool BrowseForFolder(
+    const QString& caption, const QString& root, QString& folder, QWidget* owner, const TShellDialogRunner& runner)
 {
     if (!QFileInfo(folder).isDir())
         folder.clear();
@@ -50,7 +50,7 @@ bool ShowShellProperties(const QString& path, QWidget* owner, bool isFile)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir() == isFile)
         return false;
-    auto* dialog = new TfProperties(QStringList{path}, owner);
+    auto* dialog = new TfProperties(QStringList {path}, owner);
     dialog->show();
     return true;
 }

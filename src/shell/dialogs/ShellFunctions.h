@@ -19,7 +19,7 @@ using TShellDialogRunner = std::function<int(QDialog&)>;
 // not an existing folder) below Root (empty: anywhere). True with Folder set
 // to the chosen folder (with a trailing "/").
 bool BrowseForFolder(const QString& caption, const QString& root, QString& folder, QWidget* owner = nullptr,
-                     const TShellDialogRunner& runner = nullptr);
+    const TShellDialogRunner& runner = nullptr);
 
 // Opens the properties dialog of the file (IsFile) or folder Path over
 // Owner; false when Path does not exist as that.

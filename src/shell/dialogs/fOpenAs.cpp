@@ -52,7 +52,8 @@ TfOpenAs::TfOpenAs(const QString& path, QWidget* owner)
         item->setToolTip(app.CommandLine);
     }
     if (lbApps->count() == 0) {
-        lbPrompt->setText(TranslateText(QStringLiteral("No application is registered for %1 (%2).")).arg(name, description.isEmpty() ? type : description));
+        lbPrompt->setText(TranslateText(QStringLiteral("No application is registered for %1 (%2)."))
+                              .arg(name, description.isEmpty() ? type : description));
         btOK->setEnabled(false);
     } else {
         lbPrompt->setText(TranslateText(QStringLiteral("Choose the application to open %1 with:")).arg(name));

@@ -32,5 +32,5 @@ public:
 // Shows the dialog for Path through Runner (its own exec when empty) and
 // starts the chosen application on it. False when cancelled; when the start
 // fails, also false with the reason in Error.
-bool RunOpenAs(const QString& path, QWidget* owner, const std::function<int(QDialog&)>& runner,
-               QString* error = nullptr);
+bool RunOpenAs(
+    const QString& path, QWidget* owner, const std::function<int(QDialog&)>& runner, QString* error = nullptr);

@@ -33,7 +33,7 @@ QString timeText(const struct timespec& time)
 
 QString userName(uid_t uid)
 {
-    struct passwd entry {};
+    struct passwd entry { };
     struct passwd* found = nullptr;
     char buffer[4096];
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
@@ -43,7 +43,7 @@ QString userName(uid_t uid)
 
 QString groupName(gid_t gid)
 {
-    struct group entry {};
+    struct group entry { };
     struct group* found = nullptr;
     char buffer[4096];
     if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
@@ -146,7 +146,7 @@ void TfProperties::FillOne(const QString& given)
         path.chop(1);
     const QFileInfo info(path);
     setWindowTitle(TranslateText(QStringLiteral("Properties of %1")).arg(DisplayFileName(info.fileName())));
-    struct stat st {};
+    struct stat st { };
     const bool known = ::lstat(EncodeFileName(path).constData(), &st) == 0;
     const bool isDir = known && S_ISDIR(st.st_mode);
     AddRow(QStringLiteral("Name"), DisplayFileName(info.fileName().isEmpty() ? path : info.fileName()));
@@ -171,7 +171,7 @@ void TfProperties::FillOne(const QString& given)
         const QSize size = reader.canRead() ? reader.size() : QSize();
         if (size.isValid()) {
             AddRow(QStringLiteral("Dimensions"),
-                   TranslateText(QStringLiteral("%1 x %2 pixels")).arg(size.width()).arg(size.height()));
+                TranslateText(QStringLiteral("%1 x %2 pixels")).arg(size.width()).arg(size.height()));
             AddRow(QStringLiteral("Format"), QString::fromLatin1(reader.format()).toUpper());
         }
     }
@@ -182,7 +182,7 @@ void TfProperties::FillOne(const QString& given)
     AddRow(QStringLiteral("Owner"), userName(st.st_uid));
     AddRow(QStringLiteral("Group"), groupName(st.st_gid));
     if (isDir)
-        StartCounting(QStringList{path});
+        StartCounting(QStringList {path});
 }
 
 void TfProperties::FillMany(const QStringList& paths)
@@ -213,8 +213,9 @@ void TfProperties::FillMany(const QStringList& paths)
         }
         ++countOfType[found->second];
     }
-    AddRow(QStringLiteral("Location"), oneFolder ? DisplayFileName(QDir::toNativeSeparators(location))
-                                                 : TranslateText(QStringLiteral("Several folders")));
+    AddRow(QStringLiteral("Location"),
+        oneFolder ? DisplayFileName(QDir::toNativeSeparators(location))
+                  : TranslateText(QStringLiteral("Several folders")));
     AddRow(QStringLiteral("Size"), TranslateText(QStringLiteral("Counting...")));
     QStringList types;
     for (const auto& [type, count] : countOfType)
@@ -250,13 +251,15 @@ void TfProperties::ShowCount()
         size += QLatin1Char(' ') + TranslateText(QStringLiteral("Counting..."));
     SetRow(QStringLiteral("Size"), size);
     if (!FMany)
-        SetRow(QStringLiteral("Contains"), TranslateText(QStringLiteral("%1 files, %2 folders"))
-                                               .arg(QLocale().toString(static_cast<qulonglong>(totals.Files)),
-                                                    QLocale().toString(static_cast<qulonglong>(totals.Folders))));
+        SetRow(QStringLiteral("Contains"),
+            TranslateText(QStringLiteral("%1 files, %2 folders"))
+                .arg(QLocale().toString(static_cast<qulonglong>(totals.Files)),
+                    QLocale().toString(static_cast<qulonglong>(totals.Folders))));
     else if (totals.Unreadable > 0)
-        SetRow(QStringLiteral("Files"), TranslateText(QStringLiteral("%1 (%2 could not be read)"))
-                                            .arg(QLocale().toString(static_cast<qulonglong>(totals.Files)))
-                                            .arg(totals.Unreadable));
+        SetRow(QStringLiteral("Files"),
+            TranslateText(QStringLiteral("%1 (%2 could not be read)"))
+                .arg(QLocale().toString(static_cast<qulonglong>(totals.Files)))
+                .arg(totals.Unreadable));
     if (done)
         tmCount->stop();
 }

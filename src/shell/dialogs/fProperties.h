@@ -55,8 +55,8 @@ private:
     bool FMany = false;
 
     std::thread FWorker;
-    std::atomic<bool> FStop{false};
-    std::atomic<bool> FDone{false};
+    std::atomic<bool> FStop {false};
+    std::atomic<bool> FDone {false};
     mutable std::mutex FLock;
     TSizeTotals FTotals;
 };
