@@ -1,6 +1,7 @@
 // "All File &Information" over 10,000 pictures: opening the dialog (which
 // must not wait for the sizes) and the combined-size pass of its worker,
-// against `du -sb` of the same 10,000 files in the same run. After the
+// against `du -sb` of the same 10,000 files in the same run; and moving one
+// picture to the trash. After the
 // benchmarks the program prints the ratio of the medians of both passes.
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "shell/SizeCounter.h"
+#include "shell/Trash.h"
 #include "shell/dialogs/fProperties.h"
 
 extern char** environ;
@@ -119,9 +121,31 @@ void BM_OpenAllFileInformation(benchmark::State& state)
     }
 }
 
+// One picture to the home trash (a private one): the information file
+// written and flushed, the picture renamed.
+void BM_MoveToTrash(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    const QByteArray bytes(50000, 'x');
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = home.filePath(QStringLiteral("picture-%1.jpg").arg(++count));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            state.SkipWithError("cannot write");
+        out.close();
+        state.ResumeTiming();
+        if (!MoveToTrash(file).Ok)
+            state.SkipWithError("trash failed");
+    }
+}
+
 BENCHMARK(BM_CombinedSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DuSb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAllFileInformation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveToTrash)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 double medianMs(bool (*pass)(), int runs)
 {

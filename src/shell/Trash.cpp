@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include "shell/FileNames.h"
 
@@ -150,13 +151,20 @@ int renameNoReplace(const char* from, const char* to)
     return ::rename(from, to);
 }
 
+// Tries with numbered names; after them the names take a random number, so
+// that a trash holding thousands of "IMG_0001.JPG" is not searched through.
+constexpr int NumberedAttempts = 100;
+constexpr int MaxAttempts = 200;
+
 // The trash name for the Nth try: "photo.jpg", then "photo.2.jpg" ...
 QByteArray trashName(const QByteArray& base, int attempt)
 {
     if (attempt == 1)
         return base;
     const qsizetype dot = base.lastIndexOf('.');
-    const QByteArray number = '.' + QByteArray::number(attempt);
+    const QByteArray number = '.'
+        + (attempt <= NumberedAttempts ? QByteArray::number(attempt)
+                                       : QByteArray::number(QRandomGenerator::global()->generate(), 16));
     if (dot <= 0)
         return base + number;
     return base.left(dot) + number + base.mid(dot);
@@ -234,7 +242,7 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
 
     const QByteArray content = "[Trash Info]\nPath=" + TrashInfoPath(infoPath)
         + "\nDeletionDate=" + deletionTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
-    for (int attempt = 1; attempt < 10000; ++attempt) {
+    for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         const QByteArray name = trashName(base, attempt);
         const QByteArray infoFile = joined(info, name + ".trashinfo");
         const QByteArray trashed = joined(files, name);

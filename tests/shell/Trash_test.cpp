@@ -117,6 +117,23 @@ TEST_F(TrashTest, SameNamesGetNumberedNamesAndKeepTheirPaths)
     EXPECT_EQ(QFileInfo(fourth.TrashedFile).fileName(), QStringLiteral("noext.2"));
 }
 
+TEST_F(TrashTest, ManySameNamesStillFindAPlace)
+{
+    QDir().mkpath(trash() + QStringLiteral("/info"));
+    QDir().mkpath(trash() + QStringLiteral("/files"));
+    // A hundred and more earlier pictures of that name.
+    writeFile(trash() + QStringLiteral("/info/IMG.JPG.trashinfo"), "x");
+    for (int i = 2; i <= 120; ++i)
+        writeFile(trash() + QStringLiteral("/info/IMG.%1.JPG.trashinfo").arg(i), "x");
+    ASSERT_TRUE(writeFile(picture(QStringLiteral("IMG.JPG")), "newest"));
+    const TTrashResult result = MoveToTrash(picture(QStringLiteral("IMG.JPG")), when);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(readAll(result.TrashedFile), QByteArray("newest"));
+    EXPECT_TRUE(QFileInfo(result.TrashedFile).fileName().startsWith(QStringLiteral("IMG.")));
+    EXPECT_TRUE(QFileInfo(result.TrashedFile).fileName().endsWith(QStringLiteral(".JPG")));
+    EXPECT_EQ(QFileInfo(result.InfoFile).fileName(), QFileInfo(result.TrashedFile).fileName() + ".trashinfo");
+}
+
 TEST_F(TrashTest, RelativeNamesAndLinkedFoldersAreResolved)
 {
     ASSERT_TRUE(writeFile(picture(QStringLiteral("b.jpg")), "b"));
