@@ -22,6 +22,7 @@ class QColorDialog;
 class QDialog;
 class QLabel;
 class QTimer;
+class TFileCommands;
 class TGifPlayer;
 class TGraphic;
 class TPictureCommands;
@@ -75,6 +76,7 @@ public:
     TPictureNavigator& Navigator() { return *FNavigator; }
     TGifPlayer& GifPlayer() { return *FGifPlayer; }
     TPictureCommands& PictureCommands() { return *FPictureCommands; }
+    TFileCommands& FileCommands() { return *FFileCommands; }
 
     // Components, named as in the form.
     TVornDirFileTree* VornDirFileTree1 = nullptr;
@@ -147,8 +149,7 @@ private:
     void SaveSettings();
     void ConnectCommands();
     // Commands whose handlers belong to other parts of the program: each
-    // of these wires its own commands and enables them; until then they stay
-    // disabled.
+    // of these wires its own commands.
     void ConnectFileCommands();
     void ConnectAdjustmentDialogs();
     void actAdjSizeExecute();
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<TPictureNavigator> FNavigator;
     std::unique_ptr<TGifPlayer> FGifPlayer;
     std::unique_ptr<TPictureCommands> FPictureCommands;
+    std::unique_ptr<TFileCommands> FFileCommands;
     QString FSettingsFile;
     QStringList FStartArguments;
     bool FShown = false;
