@@ -22,6 +22,7 @@ class QColorDialog;
 class QDialog;
 class QLabel;
 class QTimer;
+class TFullScreen;
 class TGifPlayer;
 class TGraphic;
 class TPictureCommands;
@@ -75,6 +76,7 @@ public:
     TPictureNavigator& Navigator() { return *FNavigator; }
     TGifPlayer& GifPlayer() { return *FGifPlayer; }
     TPictureCommands& PictureCommands() { return *FPictureCommands; }
+    TFullScreen& FullScreen() { return *FFullScreen; }
 
     // Components, named as in the form.
     TVornDirFileTree* VornDirFileTree1 = nullptr;
@@ -168,6 +170,9 @@ private:
     void actDebugModeExecute();
     void actShowPicTipExecute();
     void actShowArchivesExecute();
+    // "&Colour Management": switches it and shows the picture and the
+    // thumbnails anew.
+    void actColourManageExecute();
     // Lists archive levels in the thumbnail view while archives show as folders.
     bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();
@@ -178,6 +183,7 @@ private:
     std::unique_ptr<TPictureNavigator> FNavigator;
     std::unique_ptr<TGifPlayer> FGifPlayer;
     std::unique_ptr<TPictureCommands> FPictureCommands;
+    std::unique_ptr<TFullScreen> FFullScreen;
     QString FSettingsFile;
     QStringList FStartArguments;
     bool FShown = false;

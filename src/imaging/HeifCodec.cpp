@@ -9,6 +9,8 @@
 
 #include <libheif/heif.h>
 
+#include "imaging/ColourTransform.h"
+
 namespace {
 
 struct TContextDeleter {
@@ -171,6 +173,15 @@ QImage decodeHandle(heif_image_handle* handle, std::uint64_t maxPixels)
     const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
     for (int y = 0; y < h; ++y)
         std::memcpy(out.scanLine(y), plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), rowBytes);
+    if (TColourTransform::Enabled()) {
+        const std::size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle);
+        if (profileSize > 0 && profileSize <= (std::size_t(4) << 20)) {
+            QByteArray profile(static_cast<qsizetype>(profileSize), Qt::Uninitialized);
+            if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
+                TColourTransform::For(profile, alpha ? TColourTransform::LayoutRgba : TColourTransform::LayoutRgb)
+                    .Convert(out);
+        }
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "effects/Bitmap.h"
+#include "imaging/ColourTransform.h"
 #include "imaging/GdipTypes.h"
 
 namespace {
@@ -95,6 +96,20 @@ void createDecompressor(TDecompressor& d, const std::uint8_t* data, std::size_t 
 }
 
 constexpr int ExifMarker = JPEG_APP0 + 1;
+constexpr int IccMarker = JPEG_APP0 + 2;
+
+// The ICC profile carried in the APP2 segments the decompressor has saved;
+// empty when there is none.
+QByteArray iccProfileOf(j_decompress_ptr info)
+{
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(info, &data, &length) || !data)
+        return QByteArray();
+    QByteArray profile(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    std::free(data);
+    return profile;
+}
 
 std::uint8_t toByte(int value)
 {
@@ -131,6 +146,9 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
     }
     createDecompressor(d, data, size);
     jpeg_save_markers(&d.Info, ExifMarker, 0xFFFF);
+    const bool colourManaged = TColourTransform::Enabled();
+    if (colourManaged)
+        jpeg_save_markers(&d.Info, IccMarker, 0xFFFF);
     if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
         header.Truncated = d.Errors.HitEnd;
         return false;
@@ -157,6 +175,8 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
             break;
         }
     }
+    if (colourManaged)
+        header.IccProfile = iccProfileOf(&d.Info);
     if (header.Width <= 0 || header.Height <= 0)
         return false;
     return header.Components == 1 || header.Components == 3 || header.Components == 4;
@@ -168,6 +188,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     if (!data || size < 4)
         return false;
     std::vector<std::uint8_t> cmykRow;
+    TColourTransform colour;
+    const bool colourManaged = TColourTransform::Enabled();
     // A bitmap of another size is decoded into a new one, so that a failed
     // decode leaves the caller's as it was.
     TBitmap fresh;
@@ -183,9 +205,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
         return true;
     }
     createDecompressor(d, data, size, thumbnail ? MaxThumbnailLibjpegMemory : MaxLibjpegMemory);
+    if (colourManaged)
+        jpeg_save_markers(&d.Info, IccMarker, 0xFFFF);
     if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
         return false;
     const bool cmyk = d.Info.num_components == 4;
+    if (colourManaged && d.Info.num_components != 1) {
+        const QByteArray profile = iccProfileOf(&d.Info);
+        if (!profile.isEmpty())
+            colour = TColourTransform::For(profile, !cmyk                     ? TColourTransform::LayoutBgr
+                                                    : d.Info.saw_Adobe_marker ? TColourTransform::LayoutCmykAdobe
+                                                                              : TColourTransform::LayoutCmyk);
+    }
     if (cmyk) {
         d.Info.out_color_space = JCS_CMYK;
     } else if (d.Info.num_components == 1 || d.Info.num_components == 3) {
@@ -221,6 +252,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             JSAMPROW row = cmykRow.data();
             jpeg_read_scanlines(&d.Info, &row, 1);
             std::uint8_t* dst = image.Scanline(y);
+            if (colour.Active()) {
+                colour.ConvertPixels(cmykRow.data(), dst, width);
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yy = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
                 if (!inverted) {
@@ -241,7 +276,9 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             int n = 0;
             for (; n < 16 && y + n < height; ++n)
                 rows[n] = image.Scanline(y + n);
-            jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n));
+            const auto read = static_cast<int>(jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n)));
+            // Converted while the rows are still in the cache.
+            colour.ConvertRows(rows[0], width, read, image.BytesPerLine());
         }
     }
     jpeg_finish_decompress(&d.Info);
