@@ -1,6 +1,8 @@
 #include "imaging/ColourTransform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <new>
@@ -65,6 +67,141 @@ int bytesPerPixel(TColourTransform::TLayout layout)
     }
 }
 
+// Both profiles are matrix/shaper ones (nearly every camera and display
+// profile): then the transform is three curves, a 3 x 3 matrix and three
+// inverse curves. lcms2 gives the curves and colorants; evaluating them from
+// tables here takes a fraction of the time of lcms2's own 8-bit path, which
+// matters because every pixel of a decoded photo goes through it.
+struct TMatrixShaper {
+    // Linear light in steps of 1/(LinearSteps - 1).
+    static constexpr int LinearSteps = 8192;
+    // The three linear channels of a pixel are summed at once in one 64-bit
+    // word, 21 bits to a channel; Bias keeps every partial sum positive.
+    static constexpr int FieldBits = 21;
+    static constexpr std::uint64_t FieldMask = (std::uint64_t(1) << FieldBits) - 1;
+    static constexpr int Bias = 1 << 18;
+    // The matrix's coefficients are held to this size, so that no field can
+    // overflow.
+    static constexpr double MaxCoefficient = 7.5;
+
+    // Terms[k][v]: input channel k at value v, times its matrix column,
+    // packed for the three output channels (the bias in channel 0's terms).
+    std::uint64_t Terms[3][256];
+    std::uint8_t Out[3][LinearSteps];
+
+    // Red and blue at byte Red and Blue of each pixel of Step bytes, green
+    // at byte 1; a fourth byte is copied.
+    template <int Red, int Blue, int Step>
+    void Convert(const std::uint8_t* source, std::uint8_t* target, int pixels) const
+    {
+        for (int i = 0; i < pixels; ++i, source += Step, target += Step) {
+            const std::uint64_t sum = Terms[0][source[Red]] + Terms[1][source[1]] + Terms[2][source[Blue]];
+            std::uint8_t out[3];
+            for (int c = 0; c < 3; ++c) {
+                const int linear = static_cast<int>((sum >> (FieldBits * c)) & FieldMask) - Bias;
+                out[c] = Out[c][std::min(std::max(linear, 0), LinearSteps - 1)];
+            }
+            if constexpr (Step == 4)
+                target[3] = source[3];
+            target[Red] = out[0];
+            target[1] = out[1];
+            target[Blue] = out[2];
+        }
+    }
+};
+
+bool colorantMatrix(cmsHPROFILE profile, double m[3][3])
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+        if (!xyz)
+            return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+bool invert(const double m[3][3], double inv[3][3])
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-9)
+        return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inv[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    return true;
+}
+
+std::shared_ptr<TMatrixShaper> makeMatrixShaper(cmsHPROFILE source, cmsHPROFILE target)
+{
+    if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(target) || cmsIsCLUT(source, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) ||
+        cmsIsCLUT(target, INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT))
+        return nullptr;
+    double from[3][3], to[3][3], toInverse[3][3];
+    if (!colorantMatrix(source, from) || !colorantMatrix(target, to) || !invert(to, toInverse))
+        return nullptr;
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    auto shaper = std::make_shared<TMatrixShaper>();
+    double matrix[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += toInverse[r][k] * from[k][c];
+            if (!(std::fabs(sum) <= TMatrixShaper::MaxCoefficient))
+                return nullptr;
+            matrix[r][c] = sum;
+        }
+    for (int c = 0; c < 3; ++c) {
+        const auto* in = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
+        const auto* out = static_cast<const cmsToneCurve*>(cmsReadTag(target, curves[c]));
+        if (!in || !out)
+            return nullptr;
+        // Input channel c feeds every output channel r through matrix[r][c].
+        for (int v = 0; v < 256; ++v) {
+            const double linear = cmsEvalToneCurveFloat(in, static_cast<cmsFloat32Number>(v / 255.0));
+            std::uint64_t packed = 0;
+            for (int r = 0; r < 3; ++r) {
+                const long term = std::lround(matrix[r][c] * linear * (TMatrixShaper::LinearSteps - 1)) +
+                                  (c == 0 ? TMatrixShaper::Bias : 0);
+                packed += static_cast<std::uint64_t>(term) << (TMatrixShaper::FieldBits * r);
+            }
+            shaper->Terms[c][v] = packed;
+        }
+        cmsToneCurve* reversed = cmsReverseToneCurveEx(4096, out);
+        if (!reversed)
+            return nullptr;
+        for (int i = 0; i < TMatrixShaper::LinearSteps; ++i) {
+            const double v = cmsEvalToneCurveFloat(reversed, static_cast<cmsFloat32Number>(
+                                                                 double(i) / (TMatrixShaper::LinearSteps - 1))) *
+                                 255.0 +
+                             0.5;
+            shaper->Out[c][i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        cmsFreeToneCurve(reversed);
+    }
+    return shaper;
+}
+
+// What a cached transform holds: the fast evaluator when the profiles allow
+// it, else lcms2's transform.
+struct TTransform {
+    std::shared_ptr<TMatrixShaper> Shaper;
+    cmsHTRANSFORM Lcms = nullptr;
+    ~TTransform()
+    {
+        if (Lcms)
+            cmsDeleteTransform(Lcms);
+    }
+};
+
 struct TProfileCloser {
     void operator()(void* profile) const
     {
@@ -90,13 +227,18 @@ std::shared_ptr<void> makeTransform(const QByteArray& icc, TColourTransform::TLa
         target.reset(cmsCreate_sRGBProfile());
     if (!target)
         return nullptr;
-    const cmsUInt32Number in = formatOf(layout);
-    const cmsUInt32Number out = isCmyk(layout) ? TYPE_BGR_8 : in;
-    const cmsUInt32Number flags = bytesPerPixel(layout) == 4 && !isCmyk(layout) ? cmsFLAGS_COPY_ALPHA : 0;
-    cmsHTRANSFORM transform = cmsCreateTransform(source.get(), in, target.get(), out, INTENT_PERCEPTUAL, flags);
-    if (!transform)
-        return nullptr;
-    return std::shared_ptr<void>(transform, [](void* t) { cmsDeleteTransform(t); });
+    auto transform = std::make_shared<TTransform>();
+    if (!isCmyk(layout))
+        transform->Shaper = makeMatrixShaper(source.get(), target.get());
+    if (!transform->Shaper) {
+        const cmsUInt32Number in = formatOf(layout);
+        const cmsUInt32Number out = isCmyk(layout) ? TYPE_BGR_8 : in;
+        const cmsUInt32Number flags = bytesPerPixel(layout) == 4 && !isCmyk(layout) ? cmsFLAGS_COPY_ALPHA : 0;
+        transform->Lcms = cmsCreateTransform(source.get(), in, target.get(), out, INTENT_PERCEPTUAL, flags);
+        if (!transform->Lcms)
+            return nullptr;
+    }
+    return transform;
 }
 
 } // namespace
@@ -169,17 +311,30 @@ TColourTransform TColourTransform::ForImage(const QImage& image, TLayout layout)
 
 void TColourTransform::ConvertPixels(const std::uint8_t* source, std::uint8_t* target, int pixels) const
 {
-    if (FHandle && pixels > 0)
-        cmsDoTransform(FHandle.get(), source, target, static_cast<cmsUInt32Number>(pixels));
+    if (!FHandle || pixels <= 0)
+        return;
+    const auto* transform = static_cast<const TTransform*>(FHandle.get());
+    if (const TMatrixShaper* shaper = transform->Shaper.get()) {
+        switch (FLayout) {
+        case LayoutBgr: shaper->Convert<2, 0, 3>(source, target, pixels); break;
+        case LayoutBgra: shaper->Convert<2, 0, 4>(source, target, pixels); break;
+        case LayoutRgb: shaper->Convert<0, 2, 3>(source, target, pixels); break;
+        case LayoutRgba: shaper->Convert<0, 2, 4>(source, target, pixels); break;
+        default: break;
+        }
+    } else {
+        cmsDoTransform(transform->Lcms, source, target, static_cast<cmsUInt32Number>(pixels));
+    }
 }
 
 void TColourTransform::ConvertRows(std::uint8_t* first, int width, int rows, std::ptrdiff_t bytesPerLine) const
 {
     if (!FHandle || width <= 0 || rows <= 0 || isCmyk(FLayout))
         return;
-    const auto stride = static_cast<cmsUInt32Number>(bytesPerLine);
-    cmsDoTransformLineStride(FHandle.get(), first, first, static_cast<cmsUInt32Number>(width),
-                             static_cast<cmsUInt32Number>(rows), stride, stride, 0, 0);
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = first + bytesPerLine * y;
+        ConvertPixels(row, row, width);
+    }
 }
 
 void TColourTransform::Convert(TBitmap& bitmap) const

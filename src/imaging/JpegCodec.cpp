@@ -1,9 +1,12 @@
 #include "imaging/JpegCodec.h"
 
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <jerror.h>
@@ -116,6 +119,83 @@ std::uint8_t toByte(int value)
     return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
+// Converts the colours of the rows the decoder has finished on a thread of
+// its own, so that a large picture's conversion runs beside its decoding
+// instead of after it. Joined by Finish or when it goes out of scope.
+class TRowConverter {
+public:
+    TRowConverter() = default;
+    TRowConverter(const TRowConverter&) = delete;
+    TRowConverter& operator=(const TRowConverter&) = delete;
+    ~TRowConverter() { Finish(); }
+
+    bool Running() const { return FThread.joinable(); }
+
+    void Start(const TColourTransform& colour, TBitmap& image)
+    {
+        FColour = &colour;
+        FImage = &image;
+        FThread = std::thread([this] { Run(); });
+    }
+
+    // Rows 0 .. Rows - 1 are decoded.
+    void Publish(int rows)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FReady = rows;
+        }
+        FWake.notify_one();
+    }
+
+    // Converts what was published and ends the thread.
+    void Finish()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FDone = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+private:
+    void Run()
+    {
+        int converted = 0;
+        for (;;) {
+            int ready = 0;
+            bool done = false;
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                FWake.wait(lock, [&] { return FReady > converted || FDone; });
+                ready = FReady;
+                done = FDone;
+            }
+            if (ready > converted) {
+                FColour->ConvertRows(FImage->Scanline(converted), FImage->Width(), ready - converted,
+                                     FImage->BytesPerLine());
+                converted = ready;
+            } else if (done) {
+                return;
+            }
+        }
+    }
+
+    const TColourTransform* FColour = nullptr;
+    TBitmap* FImage = nullptr;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    int FReady = 0;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+// Pictures from this size on convert their colours beside the decoder.
+constexpr std::uint64_t ConverterThreadPixels = std::uint64_t(1) << 20;
+
 } // namespace
 
 bool JpegDataCanFill(const TJpegHeader& header, std::uint64_t fileBytes)
@@ -194,10 +274,13 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     // decode leaves the caller's as it was.
     TBitmap fresh;
     TDecompressor d;
+    // Declared after the bitmaps it writes into, so that it ends first.
+    TRowConverter converter;
     TBitmap* volatile target = &out;
     if (setjmp(d.Errors.Jump)) {
         // A file cut short or damaged past its first rows still shows what
         // was decoded; an error before any row is a failed decode.
+        converter.Finish();
         if (d.Info.output_scanline == 0 || target->Empty())
             return false;
         if (target != &out)
@@ -270,6 +353,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             }
         }
     } else {
+        if (colour.Active() && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >= ConverterThreadPixels)
+            converter.Start(colour, image);
         JSAMPROW rows[16];
         while (d.Info.output_scanline < d.Info.output_height) {
             const int y = static_cast<int>(d.Info.output_scanline);
@@ -277,10 +362,13 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             for (; n < 16 && y + n < height; ++n)
                 rows[n] = image.Scanline(y + n);
             const auto read = static_cast<int>(jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n)));
-            // Converted while the rows are still in the cache.
-            colour.ConvertRows(rows[0], width, read, image.BytesPerLine());
+            if (converter.Running())
+                converter.Publish(y + read);
+            else // converted while the rows are still in the cache
+                colour.ConvertRows(rows[0], width, read, image.BytesPerLine());
         }
     }
+    converter.Finish();
     jpeg_finish_decompress(&d.Info);
     if (target != &out)
         out = std::move(fresh);
