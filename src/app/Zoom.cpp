@@ -197,8 +197,8 @@ void TZoom::Leave()
 {
     if (!Active())
         return;
-    FFactor = 0;
-    FSource = nullptr;
+    // Still zoomed while the scroll bars go: the picture area's resizes
+    // meanwhile are no new layout.
     TScrollBox* box = W.ScrollBox1;
     box->setAlignment(FSaved.Alignment);
     box->setHorizontalScrollBarPolicy(FSaved.HPolicy);
@@ -206,6 +206,8 @@ void TZoom::Leave()
     W.PaintBox1->resize(FSaved.BoxSize);
     box->horizontalScrollBar()->setValue(FSaved.HScroll);
     box->verticalScrollBar()->setValue(FSaved.VScroll);
+    FFactor = 0;
+    FSource = nullptr;
     W.PaintBox1->update();
     UpdatePanel();
     // The window was resized while zoomed: now it is laid out for its size.
@@ -243,7 +245,11 @@ void TZoom::Paint(QPainter& canvas, const QRect& rect)
     // Effects run on the display bitmap while zoomed show at once.
     if (DisplayHash() != FSourceHash)
         ChooseSource();
-    const QRect part = rect.intersected(W.PaintBox1->rect()).intersected(W.PaintBox1->visibleRegion().boundingRect());
+    QRect part = rect.intersected(W.PaintBox1->rect());
+    // Only what shows is made, whatever the widget asks for.
+    const QSize view = W.ScrollBox1->viewport()->size();
+    if (static_cast<qint64>(part.width()) * part.height() > 4 * static_cast<qint64>(view.width()) * view.height())
+        part = part.intersected(W.PaintBox1->visibleRegion().boundingRect());
     if (part.isEmpty() || !FSource || FSource->Empty())
         return;
     TBitmap pixels(part.width(), part.height());
