@@ -191,6 +191,8 @@ void TZoom::ApplyFactor(double factor, QPoint anchor)
     box->verticalScrollBar()->setValue(static_cast<int>(std::lround(fy * zh)) - anchor.y());
     W.PaintBox1->update();
     UpdatePanel();
+    if (OnChanged)
+        OnChanged();
 }
 
 void TZoom::Leave()
@@ -210,6 +212,8 @@ void TZoom::Leave()
     FSource = nullptr;
     W.PaintBox1->update();
     UpdatePanel();
+    if (OnChanged)
+        OnChanged();
     // The window was resized while zoomed: now it is laid out for its size.
     if (box->viewport()->size() != FSaved.Viewport)
         W.PictureView().ScrollBox1Resize();

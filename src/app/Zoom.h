@@ -9,6 +9,8 @@
 // view; UI thread.
 #pragma once
 
+#include <functional>
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -69,6 +71,8 @@ public:
     // it is hidden, leaving the status bar's panels their widths.
     void UpdatePanel();
     QLabel* Panel() const { return FPanel; }
+    // Called after every change of the zoom.
+    std::function<void()> OnChanged;
 
     // The bitmap painted from while zoomed, for tests.
     const TBitmap* Source() const { return FSource; }

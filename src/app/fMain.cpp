@@ -180,6 +180,7 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     setStatusBar(StatusBar1);
     FFullScreen = std::make_unique<TFullScreen>(*this);
     FPictureView->OnPictureShown = [this] { FFullScreen->ShowOverlay(); };
+    FPictureView->Zoom().OnChanged = [this] { FFullScreen->ShowOverlay(); };
     PaintBox1->OnDoubleClick = [this](QMouseEvent* e) {
         if (e->button() == Qt::LeftButton)
             RunGuarded(this, [this] { FFullScreen->actFullScreenExecute(); });

@@ -311,6 +311,10 @@ TEST_F(FullScreenTest, OverlayShowsNameIndexAndStatusForAWhile)
     QTest::qWait(30);
     EXPECT_FALSE(full.Overlay()->isVisible());
     full.OverlayTimer()->setInterval(2000);
+    // A zoom step is a change too.
+    w->Commands->actZoomActual->trigger();
+    EXPECT_TRUE(full.Overlay()->isVisible());
+    EXPECT_TRUE(full.Overlay()->text().contains(QStringLiteral("100%"))) << full.Overlay()->text().toStdString();
 
     EXPECT_EQ(full.PointerTimer()->interval(), 2000);
     EXPECT_FALSE(full.PointerHidden());
