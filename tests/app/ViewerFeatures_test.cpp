@@ -311,10 +311,6 @@ TEST_F(FullScreenTest, OverlayShowsNameIndexAndStatusForAWhile)
     QTest::qWait(30);
     EXPECT_FALSE(full.Overlay()->isVisible());
     full.OverlayTimer()->setInterval(2000);
-    // A zoom step is a change too.
-    w->Commands->actZoomActual->trigger();
-    EXPECT_TRUE(full.Overlay()->isVisible());
-    EXPECT_TRUE(full.Overlay()->text().contains(QStringLiteral("100%"))) << full.Overlay()->text().toStdString();
 
     EXPECT_EQ(full.PointerTimer()->interval(), 2000);
     EXPECT_FALSE(full.PointerHidden());
@@ -325,6 +321,10 @@ TEST_F(FullScreenTest, OverlayShowsNameIndexAndStatusForAWhile)
     QTest::mouseMove(w->PaintBox1, QPoint(5, 5));
     EXPECT_FALSE(full.PointerHidden());
     EXPECT_NE(w->PaintBox1->cursor().shape(), Qt::BlankCursor);
+    // A zoom step is a change too.
+    w->Commands->actZoomActual->trigger();
+    EXPECT_TRUE(full.Overlay()->isVisible());
+    EXPECT_TRUE(full.Overlay()->text().contains(QStringLiteral("100%"))) << full.Overlay()->text().toStdString();
     full.Leave();
     EXPECT_FALSE(full.Overlay()->isVisible());
 }
