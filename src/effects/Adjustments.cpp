@@ -175,6 +175,23 @@ __attribute__((target("avx2"))) void SaturateRowAvx2(const std::uint8_t* p, std:
     const __m256i factor = _mm256_set1_epi16(static_cast<short>(s));
     const __m256i third = _mm256_set1_epi16(21846);
     int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i b8, g8, r8;
+        Split32(p + 3 * static_cast<std::size_t>(x), b8, g8, r8);
+        __m256i out[3][2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b = half ? WidenHigh(b8) : WidenLow(b8);
+            const __m256i g = half ? WidenHigh(g8) : WidenLow(g8);
+            const __m256i r = half ? WidenHigh(r8) : WidenLow(r8);
+            const __m256i m = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(b, g), r), third);
+            const __m256i grey = _mm256_sub_epi16(m, SaturationAmount(m, factor));
+            out[0][half] = _mm256_add_epi16(grey, SaturationAmount(b, factor));
+            out[1][half] = _mm256_add_epi16(grey, SaturationAmount(g, factor));
+            out[2][half] = _mm256_add_epi16(grey, SaturationAmount(r, factor));
+        }
+        Join32(q + 3 * static_cast<std::size_t>(x), NarrowPair(out[0][0], out[0][1]),
+               NarrowPair(out[1][0], out[1][1]), NarrowPair(out[2][0], out[2][1]));
+    }
     for (; x + 16 <= w; x += 16) {
         __m128i b8, g8, r8;
         Split(p + 3 * static_cast<std::size_t>(x), b8, g8, r8);
@@ -279,6 +296,26 @@ __attribute__((target("avx2"))) void HueRowAvx2(const std::uint8_t* p, std::uint
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const int* entries = reinterpret_cast<const int*>(table);
     int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i b, g, r;
+        Split32(p + 3 * static_cast<std::size_t>(x), b, g, r);
+        const __m256i hi = _mm256_max_epu8(_mm256_max_epu8(b, g), r);
+        const __m256i lo = _mm256_min_epu8(_mm256_min_epu8(b, g), r);
+        // Pixels 0..7 and 16..23, then 8..15 and 24..31.
+        const __m256i first = _mm256_unpacklo_epi8(lo, hi), second = _mm256_unpackhi_epi8(lo, hi);
+        const __m128i indices[4] = {_mm256_castsi256_si128(first), _mm256_castsi256_si128(second),
+                                    _mm256_extracti128_si256(first, 1), _mm256_extracti128_si256(second, 1)};
+        std::uint8_t* out = q + 3 * static_cast<std::size_t>(x);
+        for (int k = 0; k < 4; ++k) {
+            const __m256i entry = _mm256_i32gather_epi32(entries, _mm256_cvtepu16_epi32(indices[k]), 4);
+            std::uint8_t* eight = out + 24 * k;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(eight), _mm_shuffle_epi8(_mm256_castsi256_si128(entry), pack));
+            const __m128i upper = _mm_shuffle_epi8(_mm256_extracti128_si256(entry, 1), pack);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(eight + 12), upper);
+            const std::uint32_t tail = static_cast<std::uint32_t>(_mm_extract_epi32(upper, 2));
+            std::memcpy(eight + 20, &tail, sizeof tail);
+        }
+    }
     for (; x + 16 <= w; x += 16) {
         __m128i b, g, r;
         Split(p + 3 * static_cast<std::size_t>(x), b, g, r);
@@ -396,7 +433,15 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
         hue = 0; // 0 / 0: keep the hue at red rather than compute with no number
     else
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
-    const std::vector<std::uint32_t> table = HueTable(hue);
+    // A dialog previews a hue on a small copy and then applies the same hue
+    // to the whole picture; keeping the last table saves building it again.
+    thread_local float lastHue = -1;
+    thread_local std::vector<std::uint32_t> lastTable;
+    if (lastTable.empty() || lastHue != hue) {
+        lastTable = HueTable(hue);
+        lastHue = hue;
+    }
+    const std::vector<std::uint32_t>& table = lastTable;
 #if defined(__x86_64__)
     if (PixelLoops::HandVectorised()) {
         const std::uint32_t* entries = table.data();

@@ -3,7 +3,6 @@
 // as it was.
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -36,7 +35,8 @@ void SwapReversedScalar(std::uint8_t* a, std::uint8_t* b, int width, int from)
 // W - 1 - k holds its five and one byte before. Each store puts the other
 // block's pixels, reversed, in its fifteen bytes and writes the extra byte
 // back as it was read, so no pixel outside the two blocks changes.
-__attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std::uint8_t* b, int width)
+__attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std::uint8_t* b, int width,
+                                                          const std::uint8_t* ahead)
 {
     // Byte i of a store into A comes from byte 1 + 3 (4 - i div 3) + i mod 3
     // of the block of B; byte i of a store into B from byte
@@ -63,6 +63,10 @@ __attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std:
         for (;;) {
             const __m128i newA = _mm_or_si128(_mm_shuffle_epi8(blockB, fromB), _mm_and_si128(blockA, keepLastOfA));
             const __m128i newB = _mm_or_si128(_mm_shuffle_epi8(blockA, fromA), _mm_and_si128(blockB, keepFirstOfB));
+            // Each step moves thirty bytes, so stepping through Ahead as
+            // fast covers as many bytes as the two rows hold.
+            if (ahead)
+                __builtin_prefetch(ahead + 6 * static_cast<std::size_t>(k), 1, 3);
             const bool more = fits(k + 5);
             std::uint8_t *nextA = nullptr, *nextB = nullptr;
             if (more) {
@@ -83,15 +87,25 @@ __attribute__((target("ssse3"))) void SwapReversedShuffled(std::uint8_t* a, std:
 }
 #endif
 
-void SwapReversed(std::uint8_t* a, std::uint8_t* b, int width)
+void SwapReversed(std::uint8_t* a, std::uint8_t* b, int width, const std::uint8_t* ahead = nullptr)
 {
 #if defined(__x86_64__)
     if (PixelLoops::HandVectorised()) {
-        SwapReversedShuffled(a, b, width);
+        SwapReversedShuffled(a, b, width, ahead);
         return;
     }
 #endif
     SwapReversedScalar(a, b, width, 0);
+}
+
+// Swaps two rows in one pass over each, without a row buffer between them.
+MIREL_VECTOR_CLONES void SwapBytes(std::uint8_t* __restrict a, std::uint8_t* __restrict b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
 }
 
 // Square tiles keep both the rows read and the rows written in the cache.
@@ -128,8 +142,9 @@ void HorzMirror(TBitmap& Bitmap)
 {
     if (Bitmap.Width() < 2)
         return;
-    for (int y = 0; y < Bitmap.Height(); ++y)
-        SwapReversed(Bitmap.Scanline(y), Bitmap.Scanline(y), Bitmap.Width());
+    const int h = Bitmap.Height();
+    for (int y = 0; y < h; ++y)
+        SwapReversed(Bitmap.Scanline(y), Bitmap.Scanline(y), Bitmap.Width(), y + 2 < h ? Bitmap.Scanline(y + 2) : nullptr);
 }
 
 void VertMirror(TBitmap& Bitmap)
@@ -138,14 +153,8 @@ void VertMirror(TBitmap& Bitmap)
     if (h < 2 || Bitmap.Width() == 0)
         return;
     const std::size_t n = RowBytes(Bitmap);
-    std::vector<std::uint8_t> row(n);
-    for (int r = 0; r < h / 2; ++r) {
-        std::uint8_t* top = Bitmap.Scanline(r);
-        std::uint8_t* bottom = Bitmap.Scanline(h - 1 - r);
-        std::memcpy(row.data(), top, n);
-        std::memcpy(top, bottom, n);
-        std::memcpy(bottom, row.data(), n);
-    }
+    for (int r = 0; r < h / 2; ++r)
+        SwapBytes(Bitmap.Scanline(r), Bitmap.Scanline(h - 1 - r), n);
 }
 
 void Rotate180(TBitmap& Bitmap)

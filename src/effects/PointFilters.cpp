@@ -128,6 +128,34 @@ __attribute__((target("avx2"))) void GrayScaleRowsAvx2(TBitmap& bitmap)
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint8_t* p = bitmap.Scanline(y);
         int x = 0;
+        for (; x + 32 <= w; x += 32) {
+            std::uint8_t* q = p + 3 * static_cast<std::size_t>(x);
+            __m256i b, g, r;
+            Split32(q, b, g, r);
+            __m256i quotients[2], onHundred[2];
+            for (int half = 0; half < 2; ++half) {
+                const __m256i sum = _mm256_add_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(half ? WidenHigh(b) : WidenLow(b), eleven),
+                                     _mm256_mullo_epi16(half ? WidenHigh(g) : WidenLow(g), fiftyNine)),
+                    _mm256_mullo_epi16(half ? WidenHigh(r) : WidenLow(r), thirty));
+                quotients[half] = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 3);
+                onHundred[half] = _mm256_cmpeq_epi16(_mm256_mullo_epi16(quotients[half], hundred), sum);
+            }
+            __m256i grey = NarrowPair(quotients[0], quotients[1]);
+            // Bit i is pixel x + i, as the greys' bytes are.
+            const unsigned hits = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_packs_epi16(onHundred[0], onHundred[1])));
+            if (hits) {
+                alignas(32) std::uint8_t greys[32];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(greys), grey);
+                for (unsigned m = hits; m; m &= m - 1) {
+                    const int i = __builtin_ctz(m);
+                    greys[i] = GreyOf(q + 3 * i, drops);
+                }
+                grey = _mm256_load_si256(reinterpret_cast<const __m256i*>(greys));
+            }
+            JoinGrey32(q, grey);
+        }
         for (; x + 16 <= w; x += 16) {
             std::uint8_t* q = p + 3 * static_cast<std::size_t>(x);
             __m128i b, g, r;

@@ -1,5 +1,5 @@
 // The loops written with vector instructions by hand give the same bytes as
-// the loops they stand in for, on widths around their sixteen-pixel blocks,
+// the loops they stand in for, on widths around their 16- and 32-pixel blocks,
 // in place and from one bitmap to another.
 #include <functional>
 #include <string>
@@ -53,7 +53,7 @@ TEST(HandVectorised, SameBytesAsTheLoopsTheyStandIn)
         {"Lamplight halves", [](TBitmap& b) { Lamplight(b, b.Width() / 3, 40, 20, 0); }},
         {"Lamplight off the picture", [](TBitmap& b) { Lamplight(b, -20, 50, 90, 3); }},
     };
-    const int widths[] = {1, 5, 15, 16, 17, 18, 31, 33, 47, 64, 101};
+    const int widths[] = {1, 5, 15, 16, 17, 18, 31, 32, 33, 47, 48, 50, 64, 80, 101};
     for (const auto& c : cases) {
         for (int w : widths) {
             const TBitmap noise = NoiseBitmap(w, 61, static_cast<std::uint32_t>(w));
