@@ -46,6 +46,7 @@
 #include "browse/VornThumbView.h"
 #include "imaging/ColourTransform.h"
 #include "imaging/ResampleBilinear.h"
+#include "shell/DisplayProfile.h"
 #include "shell/ExtractionFolder.h"
 #include "support/VornTranslator.h"
 
@@ -247,6 +248,7 @@ void TfMain::FormCreate()
     if (FHasOwner)
         LoadSettings();
     TColourTransform::SetEnabled(Commands->actColourManage->isChecked());
+    TColourTransform::SetDisplayProfile(DisplayIccProfile());
     ThumbView->SetImageExts(FImageExts);
 
     FTempDir = PrepareExtractionFolder(QDir::tempPath());

@@ -103,7 +103,11 @@ protected:
         PngPath = Dir.filePath(QStringLiteral("adobe.png"));
         ASSERT_TRUE(png.save(PngPath, "PNG"));
     }
-    void TearDown() override { TColourTransform::SetEnabled(false); }
+    void TearDown() override
+    {
+        TColourTransform::SetEnabled(false);
+        TColourTransform::SetDisplayProfile(QByteArray());
+    }
 
     QTemporaryDir Dir;
     QByteArray Profile;
@@ -208,6 +212,20 @@ TEST_F(ColourManaged, OneTransformServesEveryPictureOfAProfile)
     EXPECT_TRUE(TColourTransform::For(Profile, TColourTransform::LayoutBgr).Active());
     TColourTransform::SetEnabled(false);
     EXPECT_FALSE(TColourTransform::For(Profile, TColourTransform::LayoutBgr).Active());
+}
+
+TEST_F(ColourManaged, PicturesGoToTheDisplaysOwnProfile)
+{
+    TColourTransform::SetEnabled(true);
+    const TBitmap toSrgb = TGdipImage::FromFile(PngPath).ToBitmap(0xFF000000);
+    // A display with the picture's own profile shows its values as they are.
+    TColourTransform::SetDisplayProfile(Profile);
+    const TBitmap same = TGdipImage::FromFile(PngPath).ToBitmap(0xFF000000);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(patchCentre(same, i), kPatches[i]) << i;
+    // Back to sRGB: the transforms made for the other display are gone.
+    TColourTransform::SetDisplayProfile(QByteArray());
+    EXPECT_TRUE(SamePixels(TGdipImage::FromFile(PngPath).ToBitmap(0xFF000000), toSrgb));
 }
 
 } // namespace
