@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/MainCommands.h"
@@ -113,8 +114,11 @@ void TPictureView::ReloadForNewArea()
 {
     if (W.FCurFilePath.isEmpty() || W.FDispBitmap.Empty())
         return;
-    FReloadOnResize = true;
     ShowPicture(QString(), W.FCurFilePath);
+    // The window manager answers soon or never: a resize much later is the
+    // user's, which keeps its usual meaning.
+    FReloadOnResize = true;
+    QTimer::singleShot(1000, &W, [this] { FReloadOnResize = false; });
 }
 
 void TPictureView::TurnAsShown(TGdipImage& image) const
@@ -189,6 +193,7 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
 
 void TPictureView::ShowPicture(const QString& folder, const QString& name)
 {
+    const TLoadingScope loading(FLoading);
     W.lbErrMsg->hide();
     W.FRotation = 0;
     const QString path = RealFile(folder + name);
@@ -644,7 +649,8 @@ bool TPictureView::ScrollBox1MouseWheel(QWheelEvent* event)
 void TPictureView::ScrollBox1Resize()
 {
     // A zoomed picture keeps its zoom; it is laid out anew when the zoom ends.
-    if (FZoom->Active())
+    // A load lays the area out itself (its scroll bars come and go).
+    if (FZoom->Active() || FLoading > 0)
         return;
     const bool reload = FReloadOnResize;
     FReloadOnResize = false;

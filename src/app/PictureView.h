@@ -97,4 +97,11 @@ private:
     std::unique_ptr<TZoom> FZoom;
     bool FFullScreen = false;
     bool FReloadOnResize = false;
+    // Loads under way (a load can run inside another's event processing).
+    int FLoading = 0;
+    struct TLoadingScope {
+        int& Depth;
+        explicit TLoadingScope(int& depth) : Depth(depth) { ++Depth; }
+        ~TLoadingScope() { --Depth; }
+    };
 };

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,31 @@ TEST_F(ColourManaged, PngWithIccChunkConvertsLosslessPixelsExactlyAsLcms2)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(patchCentre(raw, i), kPatches[i]) << i;
         const Rgb want = expectedSrgb(Profile, kPatches[i]);
+        const Rgb got = patchCentre(managed, i);
+        EXPECT_NEAR(got.r, want.r, 2) << i << " " << Describe(got) << " want " << Describe(want);
+        EXPECT_NEAR(got.g, want.g, 2) << i;
+        EXPECT_NEAR(got.b, want.b, 2) << i;
+    }
+}
+
+// heif-enc carries the PNG's profile over into the HEIC file.
+TEST_F(ColourManaged, HeicWithProfileConvertsLikeTheOtherFormats)
+{
+    const QString heic = Dir.filePath(QStringLiteral("adobe.heic"));
+    QProcess encoder;
+    encoder.setProcessChannelMode(QProcess::MergedChannels);
+    encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"), QStringLiteral("-o"), heic, PngPath});
+    ASSERT_TRUE(encoder.waitForFinished(120000) && encoder.exitCode() == 0) << encoder.readAll().toStdString();
+    TColourTransform::SetEnabled(false);
+    const TBitmap raw = TGdipImage::FromFile(heic).ToBitmap(0xFF000000);
+    TColourTransform::SetEnabled(true);
+    const TBitmap managed = TGdipImage::FromFile(heic).ToBitmap(0xFF000000);
+    ASSERT_FALSE(raw.Empty());
+    for (int i = 0; i < 4; ++i) {
+        const Rgb own = patchCentre(raw, i);
+        EXPECT_NEAR(own.r, kPatches[i].r, 4) << i;
+        EXPECT_NEAR(own.g, kPatches[i].g, 4) << i;
+        const Rgb want = expectedSrgb(Profile, own);
         const Rgb got = patchCentre(managed, i);
         EXPECT_NEAR(got.r, want.r, 2) << i << " " << Describe(got) << " want " << Describe(want);
         EXPECT_NEAR(got.g, want.g, 2) << i;
