@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <QColorSpace>
 #include <QImage>
@@ -38,7 +39,7 @@ TCache& cache()
 
 // Caching a new profile beyond this starts the cache afresh: a folder of
 // pictures from one camera shares one or two profiles.
-constexpr std::size_t MaxCachedTransforms = 32;
+constexpr std::size_t MaxCachedTransforms = 16;
 
 cmsUInt32Number formatOf(TColourTransform::TLayout layout)
 {
@@ -79,33 +80,37 @@ struct TMatrixShaper {
     // word, 21 bits to a channel; Bias keeps every partial sum positive.
     static constexpr int FieldBits = 21;
     static constexpr std::uint64_t FieldMask = (std::uint64_t(1) << FieldBits) - 1;
-    static constexpr int Bias = 1 << 18;
-    // The matrix's coefficients are held to this size, so that no field can
-    // overflow.
-    static constexpr double MaxCoefficient = 7.5;
+    static constexpr int Bias = 1 << 17;
+    // The matrix's coefficients are held to this size, so that a field
+    // never leaves 0 .. 2 * Bias.
+    static constexpr double MaxCoefficient = 3.5;
+    // The output tables take a biased field as it is: out of gamut on
+    // either side is clamped by the table itself, not per pixel.
+    static constexpr std::uint32_t TableSize = 2 * Bias;
 
     // Terms[k][v]: input channel k at value v, times its matrix column,
     // packed for the three output channels (the bias in channel 0's terms).
     std::uint64_t Terms[3][256];
-    std::uint8_t Out[3][LinearSteps];
+    std::vector<std::uint8_t> Out[3];
 
     // Red and blue at byte Red and Blue of each pixel of Step bytes, green
     // at byte 1; a fourth byte is copied.
     template <int Red, int Blue, int Step>
     void Convert(const std::uint8_t* source, std::uint8_t* target, int pixels) const
     {
+        const std::uint8_t* outR = Out[0].data();
+        const std::uint8_t* outG = Out[1].data();
+        const std::uint8_t* outB = Out[2].data();
         for (int i = 0; i < pixels; ++i, source += Step, target += Step) {
             const std::uint64_t sum = Terms[0][source[Red]] + Terms[1][source[1]] + Terms[2][source[Blue]];
-            std::uint8_t out[3];
-            for (int c = 0; c < 3; ++c) {
-                const int linear = static_cast<int>((sum >> (FieldBits * c)) & FieldMask) - Bias;
-                out[c] = Out[c][std::min(std::max(linear, 0), LinearSteps - 1)];
-            }
+            const auto r = std::min(static_cast<std::uint32_t>(sum & FieldMask), TableSize - 1);
+            const auto g = std::min(static_cast<std::uint32_t>((sum >> FieldBits) & FieldMask), TableSize - 1);
+            const auto b = std::min(static_cast<std::uint32_t>((sum >> (2 * FieldBits)) & FieldMask), TableSize - 1);
             if constexpr (Step == 4)
                 target[3] = source[3];
-            target[Red] = out[0];
-            target[1] = out[1];
-            target[Blue] = out[2];
+            target[Red] = outR[r];
+            target[1] = outG[g];
+            target[Blue] = outB[b];
         }
     }
 };
@@ -178,14 +183,21 @@ std::shared_ptr<TMatrixShaper> makeMatrixShaper(cmsHPROFILE source, cmsHPROFILE 
         cmsToneCurve* reversed = cmsReverseToneCurveEx(4096, out);
         if (!reversed)
             return nullptr;
+        std::uint8_t encoded[TMatrixShaper::LinearSteps];
         for (int i = 0; i < TMatrixShaper::LinearSteps; ++i) {
             const double v = cmsEvalToneCurveFloat(reversed, static_cast<cmsFloat32Number>(
                                                                  double(i) / (TMatrixShaper::LinearSteps - 1))) *
                                  255.0 +
                              0.5;
-            shaper->Out[c][i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            encoded[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
         cmsFreeToneCurve(reversed);
+        std::vector<std::uint8_t>& table = shaper->Out[c];
+        table.resize(TMatrixShaper::TableSize);
+        for (std::uint32_t i = 0; i < TMatrixShaper::TableSize; ++i) {
+            const int linear = static_cast<int>(i) - TMatrixShaper::Bias;
+            table[i] = encoded[std::clamp(linear, 0, TMatrixShaper::LinearSteps - 1)];
+        }
     }
     return shaper;
 }
