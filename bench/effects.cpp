@@ -268,6 +268,16 @@ void BM_ChangeHue(benchmark::State& s)
 {
     RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 120, 360); });
 }
+// A hue where a few differences round astray and one halfway through a
+// sixth, where half of them do and every entry is gathered from the table.
+void BM_ChangeHue_110(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 110, 360); });
+}
+void BM_ChangeHue_150(benchmark::State& s)
+{
+    RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeHue(a, b, 150, 360); });
+}
 void BM_ChangeBrightness(benchmark::State& s)
 {
     RunToDest(s, [](const TBitmap& a, TBitmap& b) { ChangeBrightness(a, b, 40); });
@@ -338,6 +348,8 @@ EFFECT_BENCH(BM_CanvasOut);
 EFFECT_BENCH(BM_ChangeRGB);
 EFFECT_BENCH(BM_Previous_ChangeHue);
 EFFECT_BENCH(BM_ChangeHue);
+EFFECT_BENCH(BM_ChangeHue_110);
+EFFECT_BENCH(BM_ChangeHue_150);
 EFFECT_BENCH(BM_ChangeBrightness);
 EFFECT_BENCH(BM_ChangeBrightness2);
 EFFECT_BENCH(BM_Previous_ChangeSaturation);

@@ -10,6 +10,12 @@ TMessageBox::TShower& shower()
     return instance;
 }
 
+TMessageBox::TAsker& asker()
+{
+    static TMessageBox::TAsker instance;
+    return instance;
+}
+
 } // namespace
 
 void TMessageBox::Show(QWidget* parent, const QString& text, const QString& caption, TKind kind)
@@ -28,4 +34,17 @@ void TMessageBox::Show(QWidget* parent, const QString& text, const QString& capt
 void TMessageBox::SetShower(TShower newShower)
 {
     shower() = std::move(newShower);
+}
+
+bool TMessageBox::Ask(QWidget* parent, const QString& text, const QString& caption)
+{
+    if (asker())
+        return asker()(parent, text, caption);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void TMessageBox::SetAsker(TAsker newAsker)
+{
+    asker() = std::move(newAsker);
 }

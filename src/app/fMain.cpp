@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "app/CommandGuard.h"
+#include "app/FileCommands.h"
 #include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/InitThread.h"
@@ -129,6 +130,7 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     FNavigator = std::make_unique<TPictureNavigator>(*this);
     FGifPlayer = std::make_unique<TGifPlayer>(*this);
     FPictureCommands = std::make_unique<TPictureCommands>(*this);
+    FFileCommands = std::make_unique<TFileCommands>(*this);
     tmGifShow = new QTimer(this);
     tmGifShow->setObjectName(QStringLiteral("tmGifShow"));
     tmGifShow->setSingleShot(false);

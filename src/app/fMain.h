@@ -22,6 +22,7 @@ class QColorDialog;
 class QDialog;
 class QLabel;
 class QTimer;
+class TFileCommands;
 class TFullScreen;
 class TGifPlayer;
 class TGraphic;
@@ -76,6 +77,7 @@ public:
     TPictureNavigator& Navigator() { return *FNavigator; }
     TGifPlayer& GifPlayer() { return *FGifPlayer; }
     TPictureCommands& PictureCommands() { return *FPictureCommands; }
+    TFileCommands& FileCommands() { return *FFileCommands; }
     TFullScreen& FullScreen() { return *FFullScreen; }
 
     // Components, named as in the form.
@@ -149,8 +151,7 @@ private:
     void SaveSettings();
     void ConnectCommands();
     // Commands whose handlers belong to other parts of the program: each
-    // of these wires its own commands and enables them; until then they stay
-    // disabled.
+    // of these wires its own commands.
     void ConnectFileCommands();
     void ConnectAdjustmentDialogs();
     void actAdjSizeExecute();
@@ -183,6 +184,7 @@ private:
     std::unique_ptr<TPictureNavigator> FNavigator;
     std::unique_ptr<TGifPlayer> FGifPlayer;
     std::unique_ptr<TPictureCommands> FPictureCommands;
+    std::unique_ptr<TFileCommands> FFileCommands;
     std::unique_ptr<TFullScreen> FFullScreen;
     QString FSettingsFile;
     QStringList FStartArguments;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/CommandGuard.h"
+#include "app/FileCommands.h"
 #include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
@@ -84,10 +85,7 @@ void TfMain::ConnectCommands()
 
 void TfMain::ConnectFileCommands()
 {
-    const TMainCommands& c = *Commands;
-    for (QAction* command : {c.actOpenDir, c.actSaveCurrPic, c.actSaveAs, c.actFileProp, c.pmiShellOpenDir, c.pmiDirProp,
-                             c.pmiShellOpen, c.pmiShellEdit, c.pmiOpenAs, c.pmiDelFile, c.pmiMultiProps, c.pmiGraphicProp})
-        command->setEnabled(false);
+    FFileCommands->Connect();
 }
 
 void TfMain::ConnectAdjustmentDialogs()

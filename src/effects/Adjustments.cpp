@@ -2,6 +2,8 @@
 // run here in integers where both give the same bytes (the comments say why);
 // parameters outside the ranges the dialogs use go through a byte table built
 // from the formula as written.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -266,6 +268,82 @@ std::vector<std::uint32_t> HueTable(float hue)
     return table;
 }
 
+// With the hue fixed, every entry of the table is a fixed arrangement of
+// three values: the largest channel, the smallest, and the smallest plus a
+// share of the difference d that is nearly Round(d g) for one factor g. The
+// form keeps that arrangement, g as a 16-bit fraction, and, for each d,
+// whether some entry with that difference strays from it; pixels with such a
+// d take their entry from the table. Any rounding the conversions do is thus
+// honoured exactly: the form is checked against every entry of the table.
+struct THueForm {
+    std::vector<std::uint32_t> Table;
+    int Roles[3] = {0, 1, 2}; // blue, green, red: 0 largest, 1 smallest, 2 between
+    std::uint16_t Share = 0;  // g in units of 2^-16
+    std::uint8_t Strays[32] = {}; // bit d: some entry with difference d differs
+    int StrayCount = 256;
+};
+
+inline unsigned HueShare(unsigned d, std::uint16_t share)
+{
+    return (((d << 7) * share >> 16) + 64) >> 7;
+}
+
+// How many differences stray when the between value is the smallest plus
+// HueShare(d, share), with the roles given.
+int MarkStrays(THueForm& form, std::uint16_t share)
+{
+    std::uint8_t strays[32] = {};
+    int count = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+        const unsigned between = HueShare(d, share);
+        bool stray = false;
+        for (unsigned mx = d; mx < 256 && !stray; ++mx) {
+            const unsigned mn = mx - d;
+            const unsigned values[3] = {mx, mn, mn + between};
+            const std::uint32_t entry = form.Table[mx << 8 | mn];
+            for (int c = 0; c < 3; ++c)
+                stray = stray || ((entry >> (8 * c)) & 0xFF) != values[form.Roles[c]];
+        }
+        if (stray) {
+            strays[d >> 3] = static_cast<std::uint8_t>(strays[d >> 3] | 1u << (d & 7));
+            ++count;
+        }
+    }
+    if (count < form.StrayCount) {
+        std::memcpy(form.Strays, strays, sizeof strays);
+        form.StrayCount = count;
+        form.Share = share;
+    }
+    return count;
+}
+
+THueForm MakeHueForm(float hue)
+{
+    THueForm form;
+    form.Table = HueTable(hue);
+    // Which channel holds what, from the entry of the widest difference.
+    const std::uint32_t widest = form.Table[255u << 8 | 0u];
+    int largest = -1, smallest = -1;
+    for (int c = 0; c < 3 && largest < 0; ++c)
+        if (((widest >> (8 * c)) & 0xFF) == 255)
+            largest = c;
+    for (int c = 0; c < 3 && smallest < 0; ++c)
+        if (c != largest && ((widest >> (8 * c)) & 0xFF) == 0)
+            smallest = c;
+    if (largest < 0 || smallest < 0)
+        return form; // no such arrangement: every pixel from the table
+    form.Roles[largest] = 0;
+    form.Roles[smallest] = 1;
+    form.Roles[3 - largest - smallest] = 2;
+    // The share is the hue's place in its sixth of the circle, counted from
+    // one end or the other.
+    const double sixths = static_cast<double>(hue) * 6;
+    const double f = sixths - std::floor(sixths);
+    for (const double g : {f, 1 - f})
+        MarkStrays(form, static_cast<std::uint16_t>(std::min(65535.0, std::max(0.0, std::round(g * 65536)))));
+    return form;
+}
+
 MIREL_VECTOR_CLONES void HueRows(const TBitmap& source, TBitmap& dest, const std::uint32_t* table)
 {
     ForEachPixelRow(source, dest, [table](const std::uint8_t* p, std::uint8_t* q, int w) {
@@ -342,6 +420,66 @@ __attribute__((target("avx2"))) void HueRowAvx2(const std::uint8_t* p, std::uint
         q[3 * x + 1] = static_cast<std::uint8_t>(entry >> 8);
         q[3 * x + 2] = static_cast<std::uint8_t>(entry >> 16);
     }
+}
+
+// Thirty-two pixels at a time without the table: the largest and smallest
+// channel by byte max and min, the between value from the share in 16-bit
+// lanes, the three placed as the form says; pixels whose difference strays
+// are then written from the table.
+__attribute__((target("avx2"))) void HueRowByFormAvx2(const std::uint8_t* p, std::uint8_t* q, int w,
+                                                    const THueForm& form)
+{
+    using namespace ThreeByteShuffles;
+    const __m256i share = _mm256_set1_epi16(static_cast<short>(form.Share));
+    const __m256i sixtyFour = _mm256_set1_epi16(64);
+    const __m256i lowStrays = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(form.Strays)));
+    const __m256i highStrays
+        = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(form.Strays + 16)));
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
+                                          -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i seven = _mm256_set1_epi8(7), thirtyOne = _mm256_set1_epi8(31);
+    const std::uint32_t* table = form.Table.data();
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i b, g, r;
+        Split32(p + 3 * static_cast<std::size_t>(x), b, g, r);
+        const __m256i hi = _mm256_max_epu8(_mm256_max_epu8(b, g), r);
+        const __m256i lo = _mm256_min_epu8(_mm256_min_epu8(b, g), r);
+        const __m256i d = _mm256_sub_epi8(hi, lo);
+        const __m256i shareLow = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(WidenLow(d), 7), share), sixtyFour), 7);
+        const __m256i shareHigh = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(WidenHigh(d), 7), share), sixtyFour), 7);
+        const __m256i values[3] = {hi, lo, _mm256_add_epi8(lo, NarrowPair(shareLow, shareHigh))};
+        Join32(q + 3 * static_cast<std::size_t>(x), values[form.Roles[0]], values[form.Roles[1]],
+               values[form.Roles[2]]);
+        // Bit d & 7 of stray byte d >> 3.
+        const __m256i index = _mm256_and_si256(_mm256_srli_epi16(d, 3), thirtyOne);
+        const __m256i strayByte = _mm256_blendv_epi8(_mm256_shuffle_epi8(lowStrays, index),
+                                                     _mm256_shuffle_epi8(highStrays, index),
+                                                     _mm256_slli_epi16(index, 3));
+        const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(d, seven));
+        unsigned strays = ~static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_and_si256(strayByte, bit), _mm256_setzero_si256())));
+        if (__builtin_popcount(strays) > 3) {
+            // Gathering the block's entries costs less than a few loads each.
+            HueRowAvx2(p + 3 * static_cast<std::size_t>(x), q + 3 * static_cast<std::size_t>(x), 32, table);
+        } else if (strays) {
+            alignas(32) std::uint8_t his[32], los[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo);
+            std::uint8_t* out = q + 3 * static_cast<std::size_t>(x);
+            for (; strays; strays &= strays - 1) {
+                const int i = __builtin_ctz(strays);
+                const std::uint32_t entry = table[static_cast<unsigned>(his[i]) << 8 | los[i]];
+                out[3 * i] = static_cast<std::uint8_t>(entry);
+                out[3 * i + 1] = static_cast<std::uint8_t>(entry >> 8);
+                out[3 * i + 2] = static_cast<std::uint8_t>(entry >> 16);
+            }
+        }
+    }
+    if (x < w)
+        HueRowAvx2(p + 3 * static_cast<std::size_t>(x), q + 3 * static_cast<std::size_t>(x), w - x, table);
 }
 #endif
 
@@ -434,19 +572,26 @@ void ChangeHue(const TBitmap& Source, TBitmap& Dest, int Position, int Maximum)
     else
         hue = static_cast<float>(static_cast<long double>(Position) / Maximum);
     // A dialog previews a hue on a small copy and then applies the same hue
-    // to the whole picture; keeping the last table saves building it again.
+    // to the whole picture; keeping the last form saves making it again.
     thread_local float lastHue = -1;
-    thread_local std::vector<std::uint32_t> lastTable;
-    if (lastTable.empty() || lastHue != hue) {
-        lastTable = HueTable(hue);
+    thread_local THueForm form;
+    if (form.Table.empty() || lastHue != hue) {
+        form = MakeHueForm(hue);
         lastHue = hue;
     }
-    const std::vector<std::uint32_t>& table = lastTable;
+    const std::vector<std::uint32_t>& table = form.Table;
 #if defined(__x86_64__)
     if (PixelLoops::HandVectorised()) {
+        // With many differences straying (a hue halfway through a sixth,
+        // where ties round either way), gathering every entry is faster.
+        const bool byForm = form.StrayCount <= 32;
         const std::uint32_t* entries = table.data();
-        ForEachPixelRow(Source, Dest, [entries](const std::uint8_t* p, std::uint8_t* q, int w) {
-            HueRowAvx2(p, q, w, entries);
+        const THueForm* f = &form;
+        ForEachPixelRow(Source, Dest, [entries, f, byForm](const std::uint8_t* p, std::uint8_t* q, int w) {
+            if (byForm)
+                HueRowByFormAvx2(p, q, w, *f);
+            else
+                HueRowAvx2(p, q, w, entries);
         });
         return;
     }

@@ -189,3 +189,45 @@ int FilePermissionBits(const QString& fileName)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
 }
+
+namespace {
+
+// The process's umask, read without changing it (another thread may be
+// creating files).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
+            return ReplaceFileContents(fileName, bytes, error);
+        switch (CreateFileOnce(fileName, bytes, 0666 & ~currentUmask(), 0, error)) {
+        case TCreateResult::Created:
+            return true;
+        case TCreateResult::Failed:
+            return false;
+        case TCreateResult::Exists:
+            // Made by someone else a moment ago (or a dangling link): look again.
+            break;
+        }
+    }
+    setError(error, errnoText(EEXIST));
+    return false;
+}

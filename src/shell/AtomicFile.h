@@ -26,3 +26,9 @@ TCreateResult CreateFileOnce(const QString& fileName, const QByteArray& bytes, u
 
 // The permission bits of FileName (following links), or -1.
 int FilePermissionBits(const QString& fileName);
+
+// Writes Bytes as the whole file FileName, whether it exists or not: an
+// existing file is replaced as ReplaceFileContents does, a new one gets the
+// permission bits the user's umask leaves. Either way a failure leaves what
+// was there before, and Error says why.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);

@@ -274,12 +274,10 @@ TEST_F(CommandsTest, MenuItemsFollowTheirActions)
     w->Commands->actShowPicTip->trigger();
     EXPECT_TRUE(i1->isChecked());
 
-    // Items whose commands are not there yet are disabled rather than silent.
-    for (const char* name : {"B1", "A2", "pmiShellOpen", "pmiShellEdit", "pmiOpenAs", "pmiDelFile", "pmiMultiProps",
-                             "pmiFileProp", "pmiGraphicProp", "pmiShellOpenDir", "pmiDirProp"})
-        EXPECT_FALSE(item(name)->isEnabled()) << name;
     for (const char* name : {"R1", "S3", "M1", "C1", "N19", "E1", "N14", "N90L1", "U1", "A1", "pmiDirTreeColor", "K1",
-                             "G3", "A4", "C3", "H1", "B5", "S5", "N18"})
+                             "G3", "A4", "C3", "H1", "B5", "S5", "N18", "B1", "A2", "A3", "pmiShellOpen",
+                             "pmiShellEdit", "pmiOpenAs", "pmiDelFile", "pmiMultiProps", "pmiFileProp",
+                             "pmiGraphicProp", "pmiShellOpenDir", "pmiDirProp"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
 }
 

@@ -1,0 +1,341 @@
+#include "app/FileCommands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include "app/CommandGuard.h"
+#include "app/GifPlayer.h"
+#include "app/MainCommands.h"
+#include "app/MessageBox.h"
+#include "app/PictureView.h"
+#include "app/StatusBar.h"
+#include "app/fMain.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornFileInfo.h"
+#include "browse/VornThumbView.h"
+#include "effects/Bitmap.h"
+#include "imaging/ImageEncoding.h"
+#include "imaging/JpegCodec.h"
+#include "shell/AtomicFile.h"
+#include "shell/DesktopApps.h"
+#include "shell/Trash.h"
+#include "shell/dialogs/ShellFunctions.h"
+#include "shell/dialogs/fOpenAs.h"
+#include "support/VornTranslator.h"
+
+const char* const TFileCommands::SavePicFilter = "JPEG image(*.jpg)|*.jpg|24-bit color bitmap(*.bmp)|*.bmp";
+
+namespace {
+
+bool isGifName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
+}
+
+// The path without the extension of its file name; a dot in a folder name
+// is not an extension.
+QString withoutExtension(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.left(dot) : path;
+}
+
+} // namespace
+
+TFileCommands::TFileCommands(TfMain& window)
+    : W(window)
+{
+}
+
+void TFileCommands::Connect()
+{
+    const TMainCommands& c = *W.Commands;
+    const auto on = [this](QAction* action, auto handler) {
+        ConnectGuarded(action, &QAction::triggered, &W, handler);
+        action->setEnabled(true);
+    };
+    on(c.actOpenDir, [this] { actOpenDirExecute(); });
+    on(c.actSaveAs, [this] { actSaveAsExecute(); });
+    on(c.actSaveCurrPic, [this] { actSaveCurrPicExecute(); });
+    on(c.pmiDelFile,
+        [this] { pmiDelFileClick(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier)); });
+    on(c.pmiShellOpen, [this] { pmiShellOpenClick(); });
+    on(c.pmiShellEdit, [this] { pmiShellEditClick(); });
+    on(c.pmiOpenAs, [this] { pmiOpenAsClick(); });
+    on(c.actFileProp, [this] { actFilePropExecute(); });
+    on(c.pmiGraphicProp, [this] { pmiGraphicPropClick(); });
+    on(c.pmiDirProp, [this] { pmiDirPropClick(); });
+    on(c.pmiShellOpenDir, [this] { pmiShellOpenDirClick(); });
+    on(c.pmiMultiProps, [this] { pmiMultiPropsClick(); });
+}
+
+QString TFileCommands::SelectedFile() const
+{
+    const int item = W.ThumbView->ItemIndex();
+    if (item < 0 || item >= W.ThumbView->Count())
+        return QString();
+    const QString path = W.ThumbView->ImageDir() + W.ThumbView->FileInfos().Items(item)->FileName;
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void TFileCommands::actOpenDirExecute()
+{
+    QString folder = W.FLastPicDir;
+    if (!BrowseForFolder(TranslateText(QStringLiteral("Select Picture Folder")) + QStringLiteral(": "), QString(),
+            folder, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }))
+        return;
+    W.FLastPicDir = folder;
+    W.OpenFolder(folder);
+}
+
+void TFileCommands::actSaveAsExecute()
+{
+    SavePicture(false);
+}
+
+void TFileCommands::actSaveCurrPicExecute()
+{
+    SavePicture(true);
+}
+
+QString TFileCommands::FilterDefaultExt(const QString& filter, int index)
+{
+    if (index < 1)
+        return QString();
+    int bar = -1;
+    for (int found = 0; found < 2 * index - 1; ++found) {
+        bar = filter.indexOf(QLatin1Char('|'), bar + 1);
+        if (bar < 0)
+            return QString();
+    }
+    const int start = bar + 3;
+    const int end = filter.indexOf(QLatin1Char('|'), start);
+    const QString ext = filter.mid(start, end < 0 ? -1 : end - start);
+    return ext.contains(QLatin1Char('*')) ? QString() : ext;
+}
+
+QStringList TFileCommands::DialogNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // The file dialog reads the patterns from the last parentheses.
+        filters.append(
+            parts[i].endsWith(QLatin1Char(')')) ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + ')');
+    }
+    return filters;
+}
+
+void TFileCommands::dlgSavePicTypeChange(QFileDialog& dialog, const QString& chosen)
+{
+    const int index = dialog.nameFilters().indexOf(chosen) + 1;
+    dialog.setDefaultSuffix(FilterDefaultExt(TranslateText(QString::fromLatin1(SavePicFilter)), index));
+}
+
+bool TFileCommands::SavePictureFile(const TBitmap& source, const QString& fileName, QString* error)
+{
+    if (source.Empty()) {
+        if (error)
+            *error = TranslateText(QStringLiteral("There is no picture to save."));
+        return false;
+    }
+    const bool jpeg = QFileInfo(fileName).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = jpeg ? EncodeJpeg(source, 90) : EncodeBmp24(source);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The picture could not be encoded."));
+        return false;
+    }
+    return WriteFileAtomically(fileName, bytes, error);
+}
+
+void TFileCommands::SavePicture(bool currentSize)
+{
+    if (!QFileInfo(W.FCurFilePath).isFile()) {
+        TMessageBox::Show(&W, TranslateText(QStringLiteral("Please select a picture!")),
+            TranslateText(QStringLiteral("Information")), TMessageBox::mbInformation);
+        return;
+    }
+    const QString filter = TranslateText(QString::fromLatin1(SavePicFilter));
+    QFileDialog dlgSavePic(&W);
+    dlgSavePic.setObjectName(QStringLiteral("dlgSavePic"));
+    dlgSavePic.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlgSavePic.setAcceptMode(QFileDialog::AcceptSave);
+    dlgSavePic.setFileMode(QFileDialog::AnyFile);
+    dlgSavePic.setNameFilters(DialogNameFilters(filter));
+    dlgSavePic.selectNameFilter(dlgSavePic.nameFilters().value(0));
+    dlgSavePic.setDefaultSuffix(QStringLiteral("jpg"));
+    const QString name = withoutExtension(W.FCurFilePath);
+    dlgSavePic.setDirectory(QFileInfo(name).absolutePath());
+    dlgSavePic.selectFile(QFileInfo(name).fileName());
+    QObject::connect(&dlgSavePic, &QFileDialog::filterSelected, &dlgSavePic,
+        [this, &dlgSavePic](const QString& chosen) { dlgSavePicTypeChange(dlgSavePic, chosen); });
+    if (W.ExecDialog(dlgSavePic) != QDialog::Accepted)
+        return;
+    const QString target = dlgSavePic.selectedFiles().value(0);
+    if (target.isEmpty())
+        return;
+    // The work bitmap holds the full-size picture when an operation needed
+    // it; otherwise the picture is saved as shown.
+    const TBitmap& source = !currentSize && W.FWorkBitmap.Width() > 0 ? W.FWorkBitmap : W.FDispBitmap;
+    QString error;
+    if (!SavePictureFile(source, target, &error))
+        TMessageBox::Show(&W,
+            TranslateText(QStringLiteral("Cannot save the picture.")) + QStringLiteral("\n\n") + error,
+            TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+}
+
+void TFileCommands::ShowAgainIfGif(const QString& path, bool isGif)
+{
+    if (isGif && QFileInfo(path).isFile())
+        W.PictureView().ShowPicture(QString(), path);
+}
+
+void TFileCommands::pmiDelFileClick(bool permanent)
+{
+    const QString path = SelectedFile();
+    if (path.isEmpty())
+        return;
+    const TVornFileInfo* record = W.ThumbView->FileInfos().Items(W.ThumbView->ItemIndex());
+    const bool isGif = isGifName(path);
+    const QString caption = TranslateText(QStringLiteral("Delete Picture"));
+    bool deleted = false;
+    QString error;
+    if (permanent) {
+        if (!TMessageBox::Ask(
+                &W, TranslateText(QStringLiteral("Are you sure to delete the selected picture?")), caption))
+            return;
+        W.StopGifAnimation();
+        deleted = DeleteFileForGood(path, &error);
+        if (!deleted)
+            TMessageBox::Show(&W,
+                TranslateText(QStringLiteral("Cannot delete the selected picture, maybe it is using."))
+                    + QStringLiteral("\n\n") + error,
+                caption, TMessageBox::mbInformation);
+    } else {
+        W.StopGifAnimation();
+        if (TMessageBox::Ask(&W, TranslateText(QStringLiteral("Move the selected picture to the trash?")), caption)) {
+            const TTrashResult trashed = MoveToTrash(path);
+            deleted = trashed.Ok;
+            if (!deleted)
+                TMessageBox::Show(&W,
+                    TranslateText(QStringLiteral("Cannot move the selected picture to the trash."))
+                        + QStringLiteral("\n\n") + TranslateText(trashed.Error),
+                    caption, TMessageBox::mbInformation);
+        }
+    }
+    if (!deleted) {
+        ShowAgainIfGif(path, isGif);
+        return;
+    }
+    // The question ran its own event loop: remove the record of the file
+    // that is gone, wherever the selection is now.
+    const TVornFileInfoList& infos = W.ThumbView->FileInfos();
+    const int selected = W.ThumbView->ItemIndex();
+    if (selected < 0 || selected >= infos.Count() || infos.Items(selected) != record) {
+        int index = -1;
+        for (int i = 0; i < infos.Count(); ++i) {
+            if (infos.Items(i) == record)
+                index = i;
+        }
+        if (index < 0)
+            return;
+        W.ThumbView->SetItemIndex(index);
+    }
+    W.ThumbView->DeleteSelected();
+}
+
+void TFileCommands::ShellOpen(const QString& path, bool edit)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const QString type = ContentTypeOfFile(path);
+    const TDesktopApp app = edit ? EditAppForContentType(type) : DefaultAppForContentType(type);
+    QString error;
+    if (app.Id.isEmpty()) {
+        const QString description = ContentTypeDescription(type);
+        error = TranslateText(QStringLiteral("No application is registered for %1."))
+                    .arg(description.isEmpty() ? type : description);
+    } else if (LaunchDesktopApp(app.Id, path, &error)) {
+        return;
+    } else {
+        error = TranslateText(QStringLiteral("Cannot start %1.")).arg(app.Name) + QStringLiteral("\n\n") + error;
+    }
+    TMessageBox::Show(&W, error, TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+}
+
+void TFileCommands::pmiShellOpenClick()
+{
+    ShellOpen(SelectedFile(), false);
+}
+
+void TFileCommands::pmiShellEditClick()
+{
+    ShellOpen(SelectedFile(), true);
+}
+
+void TFileCommands::pmiOpenAsClick()
+{
+    const QString path = SelectedFile();
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!RunOpenAs(
+            path, &W, [this](QDialog& dialog) { return W.ExecDialog(dialog); }, &error)
+        && !error.isEmpty())
+        TMessageBox::Show(&W, TranslateText(error), TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+}
+
+void TFileCommands::actFilePropExecute()
+{
+    const QString path = SelectedFile();
+    if (!path.isEmpty())
+        ShowShellProperties(path, &W, true);
+}
+
+void TFileCommands::pmiGraphicPropClick()
+{
+    if (!W.FCurFilePath.isEmpty() && QFileInfo(W.FCurFilePath).isFile())
+        ShowShellProperties(W.FCurFilePath, &W, true);
+}
+
+void TFileCommands::pmiDirPropClick()
+{
+    const QString folder = W.VornDirFileTree1->GetSelectedPath();
+    if (!folder.isEmpty())
+        ShowShellProperties(folder, &W, false);
+}
+
+void TFileCommands::pmiShellOpenDirClick()
+{
+    const QString folder = W.VornDirFileTree1->GetSelectedPath();
+    if (!folder.isEmpty())
+        ShellOpen(folder, false);
+}
+
+void TFileCommands::pmiMultiPropsClick()
+{
+    const TVornFileInfoList& infos = W.ThumbView->FileInfos();
+    if (W.ThumbView->Count() == 0 || infos.Count() == 0)
+        return;
+    // The records' names are relative to the listed folder.
+    const QString folder = W.ThumbView->ImageDir();
+    QStringList paths;
+    paths.reserve(infos.Count());
+    for (int i = 0; i < infos.Count(); ++i)
+        paths.append(folder + infos.Items(i)->FileName);
+    W.StatusBar1->SetPanelText(0, TranslateText(QStringLiteral("Analysising Pictures Infomation...")));
+    W.StatusBar1->repaint();
+    if (ShowMultiFileProperties(paths, &W)) {
+        W.StatusBar1->SetPanelText(0, TranslateText(QStringLiteral("Pictures Statistic is Over")));
+        return;
+    }
+    W.StatusBar1->SetPanelText(0, QString());
+    TMessageBox::Show(&W,
+        TranslateText(QStringLiteral("System don't Support multi Files Statistic(API, Need Win2000+).")),
+        TranslateText(QStringLiteral("Incompatible System")), TMessageBox::mbInformation);
+}
