@@ -141,12 +141,13 @@ void BM_ZoomStepAt200(benchmark::State& state)
     TWindow w(benchFolder(6000, 4000, false));
     TZoom& zoom = w.Window.PictureView().Zoom();
     const QPoint centre = w.Window.ScrollBox1->viewport()->rect().center();
-    // The full-size picture is decoded once, at the first step.
-    zoom.ZoomTo(1.5, centre);
+    // The full-size picture is decoded once, at the first step; then the
+    // steps go between 200 % and the next step, 250 %.
+    zoom.ZoomTo(2.5, centre);
     w.Window.PaintBox1->repaint();
-    bool in = true;
+    bool in = false;
     for (auto _ : state) {
-        zoom.ZoomTo(in ? 2.0 : 1.5, centre);
+        zoom.ZoomTo(in ? 2.5 : 2.0, centre);
         w.Window.PaintBox1->repaint();
         in = !in;
     }

@@ -256,9 +256,11 @@ void TZoom::Paint(QPainter& canvas, const QRect& rect)
         part = part.intersected(W.PaintBox1->visibleRegion().boundingRect());
     if (part.isEmpty() || !FSource || FSource->Empty())
         return;
-    TBitmap pixels(part.width(), part.height());
-    ResampleBilinearPart(pixels, *FSource, W.PaintBox1->width(), W.PaintBox1->height(), part.x(), part.y());
-    canvas.drawImage(part.topLeft(), pixels.AsQImage());
+    // The same buffer serves every paint of the same size (scrolling, steps).
+    if (FPart.Width() != part.width() || FPart.Height() != part.height())
+        FPart = TBitmap(part.width(), part.height());
+    ResampleBilinearPart(FPart, *FSource, W.PaintBox1->width(), W.PaintBox1->height(), part.x(), part.y());
+    canvas.drawImage(part.topLeft(), FPart.AsQImage());
 }
 
 QString TZoom::LevelText() const

@@ -111,5 +111,6 @@ private:
     // different one carries effects of its own.
     std::size_t FPristineHash = 0;
     std::size_t FSourceHash = 0;
-    TBitmap FDisplayCopy;
+    // The part painted last.
+    TBitmap FPart;
 };
