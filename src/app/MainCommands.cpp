@@ -67,6 +67,18 @@ void TMainCommands::CreateActions(QMainWindow* window)
                           true, true});
     actUseThumbnailCache = make({"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
                                  "Use and fill the thumbnail cache shared with other programs", {}, true, true});
+    actFullScreen = make({"actFullScreen", "View", "&Full Screen", "Show the picture alone on the whole screen",
+                          {key(Qt::Key_Return), key(Qt::Key_Enter)}, true, false});
+    actZoomIn = make({"actZoomIn", "View", "Zoom &In", "Enlarge the picture",
+                      {ctrl(Qt::Key_Equal), ctrl(Qt::Key_Plus), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))}});
+    actZoomOut = make({"actZoomOut", "View", "Zoom &Out", "Reduce the picture",
+                       {ctrl(Qt::Key_Minus), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}});
+    actZoomFit = make({"actZoomFit", "View", "&Window Size", "Show the picture as the window lays it out, without zoom",
+                       {ctrl(Qt::Key_0)}});
+    actZoomActual = make({"actZoomActual", "View", "&Actual Size", "Show the picture at its own size (100 %)",
+                          {ctrl(Qt::Key_1)}});
+    actColourManage = make({"actColourManage", "View", "&Colour Management",
+                            "Show pictures with an embedded colour profile in the display's colours", {}, true, true});
     // Off by default, so that archives stay files unless asked for.
     actShowArchives = make({"actShowArchives", "View", "Show &Archives as Folders",
                             "Show archives as folders in the folder tree", {}, true, false});
@@ -203,6 +215,17 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miView, "I1", actShowPicTip);
     CreateMenuItem(miView, "UseThumbnailCache1", actUseThumbnailCache);
     CreateMenuItem(miView, "ShowArchives1", actShowArchives);
+    CreateSeparator(miView);
+    CreateMenuItem(miView, "FullScreen1", actFullScreen);
+    miZoom = miView->addMenu(QStringLiteral("&Zoom"));
+    miZoom->setObjectName(QStringLiteral("miZoom"));
+    miZoom->menuAction()->setObjectName(QStringLiteral("miZoom"));
+    CreateMenuItem(miZoom, "ZoomIn1", actZoomIn);
+    CreateMenuItem(miZoom, "ZoomOut1", actZoomOut);
+    CreateSeparator(miZoom);
+    CreateMenuItem(miZoom, "ZoomFit1", actZoomFit);
+    CreateMenuItem(miZoom, "ZoomActual1", actZoomActual);
+    CreateMenuItem(miView, "ColourManage1", actColourManage);
 
     miHelp = mainMenu("miHelp", "&Help");
     CreateMenuItem(miHelp, "A1", actAbout);

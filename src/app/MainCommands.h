@@ -43,6 +43,12 @@ public:
     QAction* actShowPicTip = nullptr;
     QAction* actShowArchives = nullptr;
     QAction* actUseThumbnailCache = nullptr;
+    QAction* actFullScreen = nullptr;
+    QAction* actZoomIn = nullptr;
+    QAction* actZoomOut = nullptr;
+    QAction* actZoomFit = nullptr;
+    QAction* actZoomActual = nullptr;
+    QAction* actColourManage = nullptr;
 
     // Effect
     QAction* actRevert = nullptr;
@@ -107,6 +113,7 @@ public:
     QMenu* miEffect = nullptr;
     QMenu* miAdjust = nullptr;
     QMenu* miView = nullptr;
+    QMenu* miZoom = nullptr;
     QMenu* miHelp = nullptr;
     QMenu* pmDirTree = nullptr;
     QMenu* pmPreview = nullptr;

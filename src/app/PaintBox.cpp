@@ -1,6 +1,7 @@
 #include "app/PaintBox.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -26,10 +27,11 @@ bool TPaintBox::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::paintEvent(QPaintEvent* event)
 {
     if (!OnPaint)
         return;
+    FPaintRect = event->rect();
     QPainter painter(this);
     OnPaint(painter);
 }
@@ -56,4 +58,12 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
         OnMouseUp(event);
     else
         QWidget::mouseReleaseEvent(event);
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (OnDoubleClick)
+        OnDoubleClick(event);
+    else
+        QWidget::mouseDoubleClickEvent(event);
 }

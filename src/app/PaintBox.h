@@ -18,6 +18,9 @@ public:
     std::function<void(QMouseEvent*)> OnMouseDown;
     std::function<void(QMouseEvent*)> OnMouseMove;
     std::function<void(QMouseEvent*)> OnMouseUp;
+    std::function<void(QMouseEvent*)> OnDoubleClick;
+    // The part being painted, while OnPaint runs.
+    QRect PaintRect() const { return FPaintRect; }
 
     bool ShowHint() const { return FShowHint; }
     // Switching it off also hides a hint that is showing.
@@ -29,7 +32,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool FShowHint = true;
+    QRect FPaintRect;
 };

@@ -15,12 +15,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/MainCommands.h"
 #include "app/PaintBox.h"
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
+#include "app/Zoom.h"
 #include "app/fMain.h"
 #include "archive/Zippers.h"
 #include "browse/VornDirFileTree.h"
@@ -97,8 +99,38 @@ QString formatOptionalDecimals(double value, int decimals)
 } // namespace
 
 TPictureView::TPictureView(TfMain& window)
-    : W(window)
+    : W(window), FZoom(std::make_unique<TZoom>(window))
 {
+}
+
+TPictureView::~TPictureView() = default;
+
+bool TPictureView::FitMode() const
+{
+    return FFullScreen || W.Commands->actFitView->isChecked();
+}
+
+void TPictureView::ReloadForNewArea()
+{
+    if (W.FCurFilePath.isEmpty() || W.FDispBitmap.Empty())
+        return;
+    ShowPicture(QString(), W.FCurFilePath);
+    // The window manager answers soon or never: a resize much later is the
+    // user's, which keeps its usual meaning.
+    FReloadOnResize = true;
+    QTimer::singleShot(1000, &W, [this] { FReloadOnResize = false; });
+}
+
+void TPictureView::TurnAsShown(TGdipImage& image) const
+{
+    const int orientation = W.FOrientation >= 1 && W.FOrientation <= 8 ? W.FOrientation : 0;
+    if (W.Commands->actQuickShow->isChecked() && IsQuickType(W.FCurFilePath)) {
+        if (orientation > 0)
+            image.RotateFlip(OrientationRotateFlip(orientation));
+        image.RotateFlip(rotationFlipOf(W.FRotation));
+    } else {
+        image.RotateFlip(rotationFlipOf((W.FRotation + kNormalDegrees[orientation]) % 360));
+    }
 }
 
 bool TPictureView::IsQuickType(const QString& path)
@@ -161,6 +193,7 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
 
 void TPictureView::ShowPicture(const QString& folder, const QString& name)
 {
+    const TLoadingScope loading(FLoading);
     W.lbErrMsg->hide();
     W.FRotation = 0;
     const QString path = RealFile(folder + name);
@@ -201,6 +234,9 @@ void TPictureView::ShowPicture(const QString& folder, const QString& name)
         W.lbErrMsg->raise();
         ClearPicStatus();
     }
+    FZoom->PictureLoaded();
+    if (OnPictureShown)
+        OnPictureShown();
 }
 
 void TPictureView::StopPlayback()
@@ -387,13 +423,14 @@ void TPictureView::RotationPath(TEffectTransform transform)
 
 void TPictureView::LayoutPaintBox(int w, int h)
 {
+    FZoom->Drop();
     TScrollBox* box = W.ScrollBox1;
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int clientW = box->viewport()->width();
     const int clientH = box->viewport()->height();
     if (h > clientH || w > clientW) {
-        if (!W.Commands->actFitView->isChecked()) {
+        if (!FitMode()) {
             // From the top-left corner, also when it is larger in one direction only.
             box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             W.PaintBox1->resize(w, h);
@@ -414,6 +451,10 @@ void TPictureView::LayoutPaintBox(int w, int h)
 
 void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap)
 {
+    // Effects work on the picture as laid out without zoom; the zoom comes
+    // back afterwards, showing them.
+    const double zoom = FZoom->Factor();
+    FZoom->Leave();
     const bool useWork = W.FScaled && (useWorkBitmap || !W.Commands->actQuickShow->isChecked());
     if (useWork && W.FWorkBitmap.Width() == 0)
         LoadFullPicture(W.FCurFilePath, W.FWorkBitmap);
@@ -434,6 +475,7 @@ void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParam
     if (useWork) {
         W.FDispBitmap.SetSize(W.PaintBox1->width(), W.PaintBox1->height());
         ResampleBilinear(W.FDispBitmap, W.FWorkBitmap);
+        FZoom->WorkBitmapChanged();
     } else if (target.Width() != W.PaintBox1->width() || target.Height() != W.PaintBox1->height()) {
         // A turned display bitmap no longer fits its fitted box: painted
         // unscaled, only its top-left part would show.
@@ -442,6 +484,8 @@ void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParam
         ResampleBilinear(W.FDispBitmap, turned);
     }
     W.PaintBox1->update();
+    if (zoom > 0)
+        FZoom->ZoomTo(zoom, W.ScrollBox1->viewport()->rect().center());
 }
 
 void TPictureView::UpdateRotateMark(const QString& path, int delta)
@@ -585,6 +629,15 @@ void TPictureView::PaintBox1MouseUp(QMouseEvent*)
 
 bool TPictureView::ScrollBox1MouseWheel(QWheelEvent* event)
 {
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        const QPoint anchor = W.ScrollBox1->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        if (turn > 0)
+            FZoom->ZoomIn(anchor);
+        else if (turn < 0)
+            FZoom->ZoomOut(anchor);
+        return true;
+    }
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     QScrollBar* bar = shift ? W.ScrollBox1->horizontalScrollBar() : W.ScrollBox1->verticalScrollBar();
     // Some platforms turn a shifted wheel into a horizontal one.
@@ -595,7 +648,13 @@ bool TPictureView::ScrollBox1MouseWheel(QWheelEvent* event)
 
 void TPictureView::ScrollBox1Resize()
 {
-    if (W.Commands->actFitView->isChecked() && !W.FCurFilePath.isEmpty() && PathExists(W.FCurFilePath) &&
+    // A zoomed picture keeps its zoom; it is laid out anew when the zoom ends.
+    // A load lays the area out itself (its scroll bars come and go).
+    if (FZoom->Active() || FLoading > 0)
+        return;
+    const bool reload = FReloadOnResize;
+    FReloadOnResize = false;
+    if ((reload || FitMode()) && !W.FCurFilePath.isEmpty() && PathExists(W.FCurFilePath) &&
         W.FDispBitmap.Width() > 0)
         ShowPicture(QString(), W.FCurFilePath);
 }

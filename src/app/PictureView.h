@@ -7,6 +7,9 @@
 // Works on the main window's picture state; owned by it; UI thread.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QString>
 
 #include "effects/EffectTransforms.h"
@@ -15,11 +18,28 @@ class QMouseEvent;
 class QWheelEvent;
 class TBitmap;
 class TGdipImage;
+class TZoom;
 class TfMain;
 
 class TPictureView {
 public:
     explicit TPictureView(TfMain& window);
+    ~TPictureView();
+
+    TZoom& Zoom() { return *FZoom; }
+    // Pictures are fitted to the picture area: "Fi&t Window" is on, or the
+    // window shows full screen.
+    bool FitMode() const;
+    bool FullScreen() const { return FFullScreen; }
+    void SetFullScreen(bool on) { FFullScreen = on; }
+    // Shows the current picture anew now and once more when the picture area
+    // next changes size (the window's new size comes later than the call).
+    void ReloadForNewArea();
+    // Called after every picture load, failed ones included.
+    std::function<void()> OnPictureShown;
+    // Turns a decoded picture as the current one shows: by its orientation
+    // and remembered rotation, the way the mode it was shown in does.
+    void TurnAsShown(TGdipImage& image) const;
 
     // Shows Folder + Name. With an empty Folder, Name is a full path and the
     // current file names stay as they are (a reload).
@@ -74,4 +94,14 @@ private:
     void FillWithBoxColour(TBitmap& bitmap) const;
 
     TfMain& W;
+    std::unique_ptr<TZoom> FZoom;
+    bool FFullScreen = false;
+    bool FReloadOnResize = false;
+    // Loads under way (a load can run inside another's event processing).
+    int FLoading = 0;
+    struct TLoadingScope {
+        int& Depth;
+        explicit TLoadingScope(int& depth) : Depth(depth) { ++Depth; }
+        ~TLoadingScope() { --Depth; }
+    };
 };

@@ -71,6 +71,7 @@ void TSettings::LoadFrom(const TIniFile& ini)
     ShowPicTip = ini.ReadBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
     ShowArchives = ini.ReadBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     UseThumbnailCache = ini.ReadBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
+    ColourManage = ini.ReadBool(kView, QStringLiteral("ColourManage"), ColourManage);
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     // Reading stops at the first empty key; the rest keep what they had.
@@ -127,6 +128,7 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("ShowPicTip"), ShowPicTip);
     ini.WriteBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     ini.WriteBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
+    ini.WriteBool(kView, QStringLiteral("ColourManage"), ColourManage);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     QStringList exts = ImageExts;

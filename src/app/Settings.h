@@ -40,6 +40,8 @@ struct TSettings {
     bool ShowArchives = false;
     // Thumbnails from and into the desktop's shared thumbnail cache.
     bool UseThumbnailCache = true;
+    // Pictures with an embedded colour profile shown in the display's colours.
+    bool ColourManage = true;
     QString LastSelectImage;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;

@@ -24,6 +24,7 @@
 
 #include "app/CommandGuard.h"
 #include "app/FileCommands.h"
+#include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/InitThread.h"
 #include "app/IniFile.h"
@@ -37,13 +38,16 @@
 #include "app/ScrollBox.h"
 #include "app/Settings.h"
 #include "app/StatusBar.h"
+#include "app/Zoom.h"
 #include "app/dialogs/frmAbout.h"
 #include "archive/Zippers.h"
 #include "browse/VornDirFileTexts.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornThumbView.h"
+#include "imaging/ColourTransform.h"
 #include "imaging/ResampleBilinear.h"
+#include "shell/DisplayProfile.h"
 #include "shell/ExtractionFolder.h"
 #include "support/VornTranslator.h"
 
@@ -175,7 +179,15 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     StatusBar1->AddPanel(214, Qt::AlignHCenter);
     StatusBar1->AddPanel(66, Qt::AlignHCenter);
     StatusBar1->AddPanel(50, Qt::AlignLeft, true);
+    StatusBar1->addPermanentWidget(FPictureView->Zoom().Panel());
     setStatusBar(StatusBar1);
+    FFullScreen = std::make_unique<TFullScreen>(*this);
+    FPictureView->OnPictureShown = [this] { FFullScreen->ShowOverlay(); };
+    FPictureView->Zoom().OnChanged = [this] { FFullScreen->ShowOverlay(); };
+    PaintBox1->OnDoubleClick = [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton)
+            RunGuarded(this, [this] { FFullScreen->actFullScreenExecute(); });
+    };
     setCentralWidget(Splitter);
 
     FormCreate();
@@ -184,6 +196,8 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
 TfMain::~TfMain()
 {
     FormDestroy();
+    // The switch belongs to the window that turned it on.
+    TColourTransform::SetEnabled(false);
 }
 
 void TfMain::FormCreate()
@@ -235,6 +249,8 @@ void TfMain::FormCreate()
 
     if (FHasOwner)
         LoadSettings();
+    TColourTransform::SetEnabled(Commands->actColourManage->isChecked());
+    TColourTransform::SetDisplayProfile(DisplayIccProfile());
     ThumbView->SetImageExts(FImageExts);
 
     FTempDir = PrepareExtractionFolder(QDir::tempPath());
@@ -285,6 +301,7 @@ void TfMain::LoadSettings()
     c.actShowPicTip->setChecked(s.ShowPicTip);
     c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
     ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
+    c.actColourManage->setChecked(s.ColourManage);
     actShowPicTipExecute();
     c.actShowArchives->setChecked(s.ShowArchives);
     TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
@@ -320,11 +337,13 @@ void TfMain::SaveSettings()
     TMainCommands& c = *Commands;
 
     FTreeHScrollPos = VornDirFileTree1->horizontalScrollBar()->value();
-    s.Maximized = isMaximized();
-    s.Left = geometry().x();
-    s.Top = geometry().y();
-    s.Height = geometry().height();
-    s.Width = geometry().width();
+    // Full screen is not a state to come back to: the window's own is kept.
+    const QRect frame = FFullScreen->Active() ? FFullScreen->SavedGeometry() : geometry();
+    s.Maximized = FFullScreen->Active() ? FFullScreen->SavedMaximized() : isMaximized();
+    s.Left = frame.x();
+    s.Top = frame.y();
+    s.Height = frame.height();
+    s.Width = frame.width();
     for (int n = 0; n < TRecentFolders::Count; ++n)
         s.Recent[static_cast<std::size_t>(n)] = FRecentItems.PathOf(n);
     s.InitPath = VornDirFileTree1->GetSelectedPath();
@@ -343,6 +362,7 @@ void TfMain::SaveSettings()
     s.ShowArchives = c.actShowArchives->isChecked();
     s.ShowPicTip = c.actShowPicTip->isChecked();
     s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
+    s.ColourManage = c.actColourManage->isChecked();
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
@@ -558,6 +578,10 @@ void TfMain::dropEvent(QDropEvent* event)
 
 void TfMain::PaintBox1Paint(QPainter& canvas)
 {
+    if (FPictureView->Zoom().Active()) {
+        FPictureView->Zoom().Paint(canvas, PaintBox1->PaintRect());
+        return;
+    }
     if (FDispBitmap.Empty()) {
         canvas.fillRect(PaintBox1->rect(), ToQColor(clBtnFace));
         return;

@@ -23,6 +23,7 @@ class QDialog;
 class QLabel;
 class QTimer;
 class TFileCommands;
+class TFullScreen;
 class TGifPlayer;
 class TGraphic;
 class TPictureCommands;
@@ -77,6 +78,7 @@ public:
     TGifPlayer& GifPlayer() { return *FGifPlayer; }
     TPictureCommands& PictureCommands() { return *FPictureCommands; }
     TFileCommands& FileCommands() { return *FFileCommands; }
+    TFullScreen& FullScreen() { return *FFullScreen; }
 
     // Components, named as in the form.
     TVornDirFileTree* VornDirFileTree1 = nullptr;
@@ -169,6 +171,9 @@ private:
     void actDebugModeExecute();
     void actShowPicTipExecute();
     void actShowArchivesExecute();
+    // "&Colour Management": switches it and shows the picture and the
+    // thumbnails anew.
+    void actColourManageExecute();
     // Lists archive levels in the thumbnail view while archives show as folders.
     bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();
@@ -180,6 +185,7 @@ private:
     std::unique_ptr<TGifPlayer> FGifPlayer;
     std::unique_ptr<TPictureCommands> FPictureCommands;
     std::unique_ptr<TFileCommands> FFileCommands;
+    std::unique_ptr<TFullScreen> FFullScreen;
     QString FSettingsFile;
     QStringList FStartArguments;
     bool FShown = false;

@@ -10,6 +10,7 @@
 
 #include "app/CommandGuard.h"
 #include "app/FileCommands.h"
+#include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
 #include "app/PaintBox.h"
@@ -18,6 +19,7 @@
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
+#include "app/Zoom.h"
 #include "app/dialogs/frmAbout.h"
 #include "browse/VornThumbThread.h"
 #include "browse/VornDirFileTree.h"
@@ -29,6 +31,7 @@
 #include "effects/dialogs/fAdjSaturation.h"
 #include "effects/dialogs/fAdjSize.h"
 #include "effects/dialogs/fLightParam.h"
+#include "imaging/ColourTransform.h"
 #include "support/VornTranslator.h"
 
 void TfMain::ConnectCommands()
@@ -54,6 +57,12 @@ void TfMain::ConnectCommands()
     on(c.actShowArchives, [this] { actShowArchivesExecute(); });
     connect(c.actUseThumbnailCache, &QAction::toggled, this,
             [this](bool on) { ThumbView->ThumbThread()->SetUseCache(on); });
+    on(c.actFullScreen, [this] { FFullScreen->actFullScreenExecute(); });
+    on(c.actZoomIn, [this] { FPictureView->Zoom().ZoomInAtCentre(); });
+    on(c.actZoomOut, [this] { FPictureView->Zoom().ZoomOutAtCentre(); });
+    on(c.actZoomFit, [this] { FPictureView->Zoom().Leave(); });
+    on(c.actZoomActual, [this] { FPictureView->Zoom().ActualSize(); });
+    on(c.actColourManage, [this] { actColourManageExecute(); });
 
     on(c.actRevert, [this] { FPictureView->actFitViewExecute(); });
     FPictureCommands->Connect();
@@ -134,6 +143,20 @@ void TfMain::actShowRecentMenuExecute()
 void TfMain::actStatusBarExecute()
 {
     StatusBar1->setVisible(Commands->actStatusBar->isChecked());
+}
+
+void TfMain::actColourManageExecute()
+{
+    TColourTransform::SetEnabled(Commands->actColourManage->isChecked());
+    if (!FCurFilePath.isEmpty() && !FDispBitmap.Empty())
+        FPictureView->ShowPicture(QString(), FCurFilePath);
+    // The thumbnails are made again in the new colours.
+    for (int i = 0; i < ThumbView->Count(); ++i) {
+        TVornFileInfo* info = ThumbView->FileInfos().Items(i);
+        info->Thumbnail.reset();
+        info->ThumbFailed = false;
+    }
+    ThumbView->viewport()->update();
 }
 
 void TfMain::actQuickShowExecute()

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QIODevice>
 
+#include "imaging/ColourTransform.h"
 #include "imaging/ExifData.h"
 #include "imaging/GdipImageData.h"
 #include "imaging/ImageHeaders.h"
@@ -43,6 +44,17 @@ const char* qtFormatName(TGdipImage::TSourceFormat format)
     }
 }
 
+// A picture decoded by Qt image IO with an embedded profile, in the display's
+// colours while colour management is on.
+void manageColours(QImage& image)
+{
+    const TColourTransform colour = TColourTransform::ForImage(image, TColourTransform::LayoutBgra);
+    if (!colour.Active())
+        return;
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    colour.Convert(image);
+}
+
 // Decodes frame `frame` of a file through Qt image IO; frames are read in
 // order since the GIF reader cannot jump. Pictures of more than maxPixels
 // are refused before anything is allocated for them.
@@ -64,6 +76,7 @@ QImage decodeWithQt(const QByteArray& bytes, TGdipImage::TSourceFormat format, u
         if (!reader.read(&image))
             return QImage();
     }
+    manageColours(image);
     return image;
 }
 
@@ -168,6 +181,7 @@ bool initJpeg(TGdipImage::TData& d)
                     : header.Components == 4 ? PixelFormat32bppCMYK
                                              : PixelFormat24bppRGB;
     d.Frames = 1;
+    d.IccProfile = header.IccProfile;
     if (!header.Exif.isEmpty()) {
         TExifBlock block;
         if (ReadExifBlock(header.Exif.constData(), static_cast<std::size_t>(header.Exif.size()), block)) {

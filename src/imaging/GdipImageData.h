@@ -54,6 +54,9 @@ struct TGdipImage::TData {
     unsigned ActiveFrame = 0;
     std::vector<TPropertyItem> Properties;
     QByteArray ExifThumbnail;
+    // A JPEG's embedded colour profile, read while colour management is on;
+    // its EXIF thumbnail is in the same colours.
+    QByteArray IccProfile;
 
     // The active frame's pixels: 24-bit in Rgb, or with transparency in Argb
     // (Format_ARGB32). Decoded on first use; PixelsTried keeps a failed

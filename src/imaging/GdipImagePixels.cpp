@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSaveFile>
 
+#include "imaging/ColourTransform.h"
 #include "imaging/GdipEncoders.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GdipImageData.h"
@@ -369,8 +370,10 @@ TGdipImage TGdipImage::EmbeddedThumbnailImage(int width, int height) const
             const TGdipImage embedded = FromBytes(d->ExifThumbnail);
             if (embedded.IsValid() && embedded.d->ExifThumbnail.isEmpty()) {
                 TGdipImage sized = embedded.GetThumbnailImage(width, height);
-                if (sized.IsValid())
+                if (sized.IsValid()) {
+                    TColourTransform::For(d->IccProfile, TColourTransform::LayoutBgr).Convert(sized.d->Rgb);
                     return sized;
+                }
             }
         }
     } catch (const std::bad_alloc&) {

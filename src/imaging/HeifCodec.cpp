@@ -9,6 +9,8 @@
 
 #include <libheif/heif.h>
 
+#include "imaging/ColourTransform.h"
+
 namespace {
 
 struct TContextDeleter {
@@ -139,7 +141,9 @@ THandle largestThumbnail(heif_image_handle* handle)
     return best;
 }
 
-QImage decodeHandle(heif_image_handle* handle, std::uint64_t maxPixels)
+// The colours are those of ProfileOf's profile (the primary image's, for a
+// thumbnail that carries none of its own).
+QImage decodeHandle(heif_image_handle* handle, std::uint64_t maxPixels, const heif_image_handle* profileOf)
 {
     const int width = heif_image_handle_get_width(handle);
     const int height = heif_image_handle_get_height(handle);
@@ -171,6 +175,17 @@ QImage decodeHandle(heif_image_handle* handle, std::uint64_t maxPixels)
     const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
     for (int y = 0; y < h; ++y)
         std::memcpy(out.scanLine(y), plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), rowBytes);
+    if (TColourTransform::Enabled()) {
+        if (heif_image_handle_get_raw_color_profile_size(handle) > 0)
+            profileOf = handle;
+        const std::size_t profileSize = heif_image_handle_get_raw_color_profile_size(profileOf);
+        if (profileSize > 0 && profileSize <= (std::size_t(4) << 20)) {
+            QByteArray profile(static_cast<qsizetype>(profileSize), Qt::Uninitialized);
+            if (heif_image_handle_get_raw_color_profile(profileOf, profile.data()).code == heif_error_Ok)
+                TColourTransform::For(profile, alpha ? TColourTransform::LayoutRgba : TColourTransform::LayoutRgb)
+                    .Convert(out);
+        }
+    }
     return out;
 }
 
@@ -237,7 +252,7 @@ QImage DecodeHeif(const std::uint8_t* data, std::size_t size, std::uint64_t maxP
         if (!context)
             return QImage();
         THandle handle = primaryHandle(context.get());
-        return handle ? decodeHandle(handle.get(), maxPixels) : QImage();
+        return handle ? decodeHandle(handle.get(), maxPixels, handle.get()) : QImage();
     } catch (...) {
         return QImage();
     }
@@ -257,7 +272,7 @@ QImage DecodeHeifThumbnail(const std::uint8_t* data, std::size_t size, std::uint
         if (!thumb || heif_image_handle_get_width(thumb.get()) < minWidth ||
             heif_image_handle_get_height(thumb.get()) < minHeight)
             return QImage();
-        return decodeHandle(thumb.get(), maxPixels);
+        return decodeHandle(thumb.get(), maxPixels, handle.get());
     } catch (...) {
         return QImage();
     }

@@ -1,15 +1,19 @@
 #include "imaging/JpegCodec.h"
 
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "effects/Bitmap.h"
+#include "imaging/ColourTransform.h"
 #include "imaging/GdipTypes.h"
 
 namespace {
@@ -95,11 +99,102 @@ void createDecompressor(TDecompressor& d, const std::uint8_t* data, std::size_t 
 }
 
 constexpr int ExifMarker = JPEG_APP0 + 1;
+constexpr int IccMarker = JPEG_APP0 + 2;
+
+// The ICC profile carried in the APP2 segments the decompressor has saved;
+// empty when there is none.
+QByteArray iccProfileOf(j_decompress_ptr info)
+{
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(info, &data, &length) || !data)
+        return QByteArray();
+    QByteArray profile(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    std::free(data);
+    return profile;
+}
 
 std::uint8_t toByte(int value)
 {
     return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
+
+// Converts the colours of the rows the decoder has finished on a thread of
+// its own, so that a large picture's conversion runs beside its decoding
+// instead of after it. Joined by Finish or when it goes out of scope.
+class TRowConverter {
+public:
+    TRowConverter() = default;
+    TRowConverter(const TRowConverter&) = delete;
+    TRowConverter& operator=(const TRowConverter&) = delete;
+    ~TRowConverter() { Finish(); }
+
+    bool Running() const { return FThread.joinable(); }
+
+    void Start(const TColourTransform& colour, TBitmap& image)
+    {
+        FColour = &colour;
+        FImage = &image;
+        FThread = std::thread([this] { Run(); });
+    }
+
+    // Rows 0 .. Rows - 1 are decoded.
+    void Publish(int rows)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FReady = rows;
+        }
+        FWake.notify_one();
+    }
+
+    // Converts what was published and ends the thread.
+    void Finish()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FDone = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+private:
+    void Run()
+    {
+        int converted = 0;
+        for (;;) {
+            int ready = 0;
+            bool done = false;
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                FWake.wait(lock, [&] { return FReady > converted || FDone; });
+                ready = FReady;
+                done = FDone;
+            }
+            if (ready > converted) {
+                FColour->ConvertRows(FImage->Scanline(converted), FImage->Width(), ready - converted,
+                                     FImage->BytesPerLine());
+                converted = ready;
+            } else if (done) {
+                return;
+            }
+        }
+    }
+
+    const TColourTransform* FColour = nullptr;
+    TBitmap* FImage = nullptr;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    int FReady = 0;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+// Pictures from this size on convert their colours beside the decoder.
+constexpr std::uint64_t ConverterThreadPixels = std::uint64_t(1) << 20;
 
 } // namespace
 
@@ -131,6 +226,9 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
     }
     createDecompressor(d, data, size);
     jpeg_save_markers(&d.Info, ExifMarker, 0xFFFF);
+    const bool colourManaged = TColourTransform::Enabled();
+    if (colourManaged)
+        jpeg_save_markers(&d.Info, IccMarker, 0xFFFF);
     if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK) {
         header.Truncated = d.Errors.HitEnd;
         return false;
@@ -157,6 +255,8 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
             break;
         }
     }
+    if (colourManaged)
+        header.IccProfile = iccProfileOf(&d.Info);
     if (header.Width <= 0 || header.Height <= 0)
         return false;
     return header.Components == 1 || header.Components == 3 || header.Components == 4;
@@ -168,14 +268,19 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
     if (!data || size < 4)
         return false;
     std::vector<std::uint8_t> cmykRow;
+    TColourTransform colour;
+    const bool colourManaged = TColourTransform::Enabled();
     // A bitmap of another size is decoded into a new one, so that a failed
     // decode leaves the caller's as it was.
     TBitmap fresh;
     TDecompressor d;
+    // Declared after the bitmaps it writes into, so that it ends first.
+    TRowConverter converter;
     TBitmap* volatile target = &out;
     if (setjmp(d.Errors.Jump)) {
         // A file cut short or damaged past its first rows still shows what
         // was decoded; an error before any row is a failed decode.
+        converter.Finish();
         if (d.Info.output_scanline == 0 || target->Empty())
             return false;
         if (target != &out)
@@ -183,9 +288,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
         return true;
     }
     createDecompressor(d, data, size, thumbnail ? MaxThumbnailLibjpegMemory : MaxLibjpegMemory);
+    if (colourManaged)
+        jpeg_save_markers(&d.Info, IccMarker, 0xFFFF);
     if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
         return false;
     const bool cmyk = d.Info.num_components == 4;
+    if (colourManaged && d.Info.num_components != 1) {
+        const QByteArray profile = iccProfileOf(&d.Info);
+        if (!profile.isEmpty())
+            colour = TColourTransform::For(profile, !cmyk                     ? TColourTransform::LayoutBgr
+                                                    : d.Info.saw_Adobe_marker ? TColourTransform::LayoutCmykAdobe
+                                                                              : TColourTransform::LayoutCmyk);
+    }
     if (cmyk) {
         d.Info.out_color_space = JCS_CMYK;
     } else if (d.Info.num_components == 1 || d.Info.num_components == 3) {
@@ -221,6 +335,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             JSAMPROW row = cmykRow.data();
             jpeg_read_scanlines(&d.Info, &row, 1);
             std::uint8_t* dst = image.Scanline(y);
+            if (colour.Active()) {
+                colour.ConvertPixels(cmykRow.data(), dst, width);
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yy = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
                 if (!inverted) {
@@ -235,15 +353,22 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& 
             }
         }
     } else {
+        if (colour.Active() && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >= ConverterThreadPixels)
+            converter.Start(colour, image);
         JSAMPROW rows[16];
         while (d.Info.output_scanline < d.Info.output_height) {
             const int y = static_cast<int>(d.Info.output_scanline);
             int n = 0;
             for (; n < 16 && y + n < height; ++n)
                 rows[n] = image.Scanline(y + n);
-            jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n));
+            const auto read = static_cast<int>(jpeg_read_scanlines(&d.Info, rows, static_cast<JDIMENSION>(n)));
+            if (converter.Running())
+                converter.Publish(y + read);
+            else // converted while the rows are still in the cache
+                colour.ConvertRows(rows[0], width, read, image.BytesPerLine());
         }
     }
+    converter.Finish();
     jpeg_finish_decompress(&d.Info);
     if (target != &out)
         out = std::move(fresh);

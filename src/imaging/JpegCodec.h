@@ -27,6 +27,9 @@ struct TJpegHeader {
     // The EXIF block of the first "Exif\0\0" APP1 segment, from its TIFF
     // byte-order mark on; empty when there is none.
     QByteArray Exif;
+    // The embedded ICC profile (APP2), read only while colour management is
+    // on; empty when there is none.
+    QByteArray IccProfile;
     // The data ended before the first scan's header (the header may be
     // complete in the whole file).
     bool Truncated = false;

@@ -19,20 +19,25 @@ struct AxisStep {
 // With span = D - 1: t = i * (S - 1); i0 = t div span, w0 = span - t mod span,
 // i1 = i0 + 1 unless t lands exactly on a source sample. A destination of one
 // sample (span 0) takes the middle source sample with the whole weight.
-std::vector<AxisStep> axisSteps(std::uint32_t sourceLen, std::uint32_t destLen, std::uint32_t& span)
+// Only the samples First .. First + Count - 1 of a destination DestLen long
+// are made.
+std::vector<AxisStep> axisSteps(std::uint32_t sourceLen, std::uint32_t destLen, std::uint32_t& span,
+                                std::uint32_t first, std::uint32_t count)
 {
-    std::vector<AxisStep> steps(destLen);
+    std::vector<AxisStep> steps(count);
     if (destLen == 1) {
         span = 1;
-        steps[0] = {(sourceLen - 1) / 2, (sourceLen - 1) / 2, 1};
+        for (AxisStep& step : steps)
+            step = {(sourceLen - 1) / 2, (sourceLen - 1) / 2, 1};
         return steps;
     }
     span = destLen - 1;
-    for (std::uint32_t i = 0; i < destLen; ++i) {
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint32_t i = first + n;
         const std::uint64_t t = static_cast<std::uint64_t>(i) * (sourceLen - 1);
         const auto i0 = static_cast<std::uint32_t>(t / span);
         const auto rem = static_cast<std::uint32_t>(t % span);
-        steps[i] = {i0, rem == 0 ? i0 : i0 + 1, span - rem};
+        steps[n] = {i0, rem == 0 ? i0 : i0 + 1, span - rem};
     }
     return steps;
 }
@@ -78,15 +83,17 @@ struct RoundedDivider {
     }
 };
 
+// Dest is the part at (Left, Top) of Source resampled to FullW x FullH.
 template <typename Acc>
-void resample(TBitmap& dest, const TBitmap& source)
+void resample(TBitmap& dest, const TBitmap& source, std::uint32_t fullW, std::uint32_t fullH, std::uint32_t left,
+              std::uint32_t top)
 {
     const auto dw = static_cast<std::uint32_t>(dest.Width());
     const auto dh = static_cast<std::uint32_t>(dest.Height());
     std::uint32_t spanX = 0;
     std::uint32_t spanY = 0;
-    const std::vector<AxisStep> cols = axisSteps(static_cast<std::uint32_t>(source.Width()), dw, spanX);
-    const std::vector<AxisStep> rows = axisSteps(static_cast<std::uint32_t>(source.Height()), dh, spanY);
+    const std::vector<AxisStep> cols = axisSteps(static_cast<std::uint32_t>(source.Width()), fullW, spanX, left, dw);
+    const std::vector<AxisStep> rows = axisSteps(static_cast<std::uint32_t>(source.Height()), fullH, spanY, top, dh);
     const RoundedDivider<Acc> divide(static_cast<Acc>(spanX) * spanY);
 
     // Rows interpolated horizontally, cached by source row: when enlarging,
@@ -141,10 +148,27 @@ void ResampleBilinear(TBitmap& Dest, const TBitmap& Source)
     }
     // The weighted sum is at most W1 * H1 * 255 plus half the divisor; up to
     // this bound it fits 32 bits, beyond it 64-bit sums keep it exact.
-    const std::uint64_t area = static_cast<std::uint64_t>(Dest.Width() > 1 ? Dest.Width() - 1 : 1) *
-                               static_cast<std::uint64_t>(Dest.Height() > 1 ? Dest.Height() - 1 : 1);
+    ResampleBilinearPart(Dest, Source, Dest.Width(), Dest.Height(), 0, 0);
+}
+
+void ResampleBilinearPart(TBitmap& Dest, const TBitmap& Source, int FullWidth, int FullHeight, int Left, int Top)
+{
+    if (Dest.Empty())
+        return;
+    if (Source.Empty() || FullWidth <= 0 || FullHeight <= 0 || Left < 0 || Top < 0 ||
+        static_cast<std::int64_t>(Left) + Dest.Width() > FullWidth ||
+        static_cast<std::int64_t>(Top) + Dest.Height() > FullHeight) {
+        Dest.Fill(0, 0, 0);
+        return;
+    }
+    // The weighted sum is at most W1 * H1 * 255 plus half the divisor; up to
+    // this bound it fits 32 bits, beyond it 64-bit sums keep it exact.
+    const std::uint64_t area = static_cast<std::uint64_t>(FullWidth > 1 ? FullWidth - 1 : 1) *
+                               static_cast<std::uint64_t>(FullHeight > 1 ? FullHeight - 1 : 1);
+    const auto fw = static_cast<std::uint32_t>(FullWidth), fh = static_cast<std::uint32_t>(FullHeight);
+    const auto left = static_cast<std::uint32_t>(Left), top = static_cast<std::uint32_t>(Top);
     if (area <= 16810048u)
-        resample<std::uint32_t>(Dest, Source);
+        resample<std::uint32_t>(Dest, Source, fw, fh, left, top);
     else
-        resample<std::uint64_t>(Dest, Source);
+        resample<std::uint64_t>(Dest, Source, fw, fh, left, top);
 }

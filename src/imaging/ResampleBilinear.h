@@ -10,3 +10,8 @@ class TBitmap;
 // the middle source column or row on that axis; an empty source gives a black
 // destination.
 void ResampleBilinear(TBitmap& Dest, const TBitmap& Source);
+
+// Fills Dest with the part at (Left, Top), of Dest's size, of Source
+// resampled to FullWidth x FullHeight: the same pixels ResampleBilinear gives
+// there, without making the rest. A part outside that size gives black.
+void ResampleBilinearPart(TBitmap& Dest, const TBitmap& Source, int FullWidth, int FullHeight, int Left, int Top);

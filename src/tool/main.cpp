@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "imaging/ColourTransform.h"
 #include "shell/FileNames.h"
 #include "tool/ToolCommand.h"
 
@@ -9,9 +10,12 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: mirel-tool COMMAND [ARGS...]\nCommands:\n");
+    std::fprintf(stderr, "Usage: mirel-tool [--colour-manage] COMMAND [ARGS...]\nCommands:\n");
     for (const TToolCommand& command : TToolCommands::All())
         std::fprintf(stderr, "  %s\n", command.Synopsis);
+    std::fprintf(stderr, "Options:\n"
+                         "  --colour-manage  pictures with an embedded colour profile are converted to sRGB as\n"
+                         "                   they are read (without it, their own values are used)\n");
     return 2;
 }
 
@@ -28,6 +32,11 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << DecodeFileName(QByteArray(argv[i]));
+    // Options come before the command.
+    while (!args.isEmpty() && args.first() == QLatin1String("--colour-manage")) {
+        TColourTransform::SetEnabled(true);
+        args.removeFirst();
+    }
     if (args.isEmpty())
         return usage();
     if (args.first() == QLatin1String("--version")) {

@@ -33,6 +33,37 @@ TBitmap reference(const TBitmap& src, int dw, int dh)
     return dst;
 }
 
+
+// A zoomed view paints only what shows: every part must be exactly the same
+// pixels as the whole picture resampled at once, enlarged or reduced.
+TEST(ResampleBilinear, PartsMatchTheWholeResampledPicture)
+{
+    const TBitmap src = NoiseBitmap(37, 23, 7);
+    const struct {
+        int fullW, fullH, left, top, w, h;
+    } cases[] = {
+        {150, 90, 0, 0, 150, 90},   // the whole of it
+        {150, 90, 40, 17, 31, 29},  // enlarged, inside
+        {150, 90, 149, 89, 1, 1},   // the last pixel
+        {20, 12, 5, 3, 10, 6},      // reduced
+        {37, 23, 10, 10, 5, 5},     // same size
+    };
+    for (const auto& c : cases) {
+        TBitmap whole(c.fullW, c.fullH);
+        ResampleBilinear(whole, src);
+        TBitmap part(c.w, c.h);
+        ResampleBilinearPart(part, src, c.fullW, c.fullH, c.left, c.top);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(PixelAt(part, y, x), PixelAt(whole, c.top + y, c.left + x))
+                    << c.fullW << "x" << c.fullH << " at " << x << "," << y;
+    }
+    // A part reaching outside the full size is refused as black.
+    TBitmap outside = SolidBitmap(4, 4, {9, 9, 9});
+    ResampleBilinearPart(outside, src, 10, 10, 8, 0);
+    EXPECT_EQ(PixelAt(outside, 0, 0), (Rgb{0, 0, 0}));
+}
+
 } // namespace
 
 TEST(ResampleBilinear, TwoByTwoIntoThreeByThreeKeepsCornersAndAveragesMiddle)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -160,4 +161,26 @@ TEST(ToolInfo, HeicAvifAndJxlShowTheirExifFields)
                                  "Orientation: 1\n", "HasThumbData: 0\n", "HasExifInfo: 1\n"})
             EXPECT_TRUE(run.out.contains(QString::fromLatin1(line))) << line << run.out.toStdString();
     }
+}
+
+// Pictures keep their own values unless colour management is asked for.
+TEST(ToolColourManage, ConvertsEmbeddedProfilesOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    QImage patch(16, 8, QImage::Format_RGB32);
+    patch.fill(qRgb(200, 60, 40));
+    patch.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QString in = dir.filePath(QStringLiteral("adobe.png"));
+    ASSERT_TRUE(patch.save(in, "PNG"));
+    const QString plain = dir.filePath(QStringLiteral("plain.bmp"));
+    const QString managed = dir.filePath(QStringLiteral("managed.bmp"));
+    ToolRun run = runTool({QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, plain});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    run = runTool({QStringLiteral("--colour-manage"), QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, managed});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QColor own = QImage(plain).pixelColor(3, 3);
+    const QColor srgb = QImage(managed).pixelColor(3, 3);
+    EXPECT_EQ(own, QColor(200, 60, 40));
+    EXPECT_GT(srgb.red() - own.red(), 10) << "Adobe RGB's red is redder than sRGB's";
+    EXPECT_LT(srgb.green(), own.green());
 }
