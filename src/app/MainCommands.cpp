@@ -217,7 +217,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miView, "ShowArchives1", actShowArchives);
     CreateSeparator(miView);
     CreateMenuItem(miView, "FullScreen1", actFullScreen);
-    miZoom = miView->addMenu(QStringLiteral("&Zoom"));
+    miZoom = miView->addMenu(TranslateKey(QStringLiteral("miZoom"), QStringLiteral("&Zoom")));
     miZoom->setObjectName(QStringLiteral("miZoom"));
     miZoom->menuAction()->setObjectName(QStringLiteral("miZoom"));
     CreateMenuItem(miZoom, "ZoomIn1", actZoomIn);
