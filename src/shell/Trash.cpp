@@ -95,7 +95,7 @@ bool isOwnFolder(const QByteArray& folder)
         && (st.st_mode & 0022) == 0;
 }
 
-// The trash of a volume other than the home's, per the specification's two
+// The trash of a volume other than the home's, in the Trash standard's two
 // places; empty when neither can be used.
 QByteArray volumeTrash(const QByteArray& top)
 {
@@ -175,7 +175,7 @@ QByteArray trashName(const QByteArray& base, int attempt)
 QString HomeTrashFolder()
 {
     QByteArray data = qgetenv("XDG_DATA_HOME");
-    // The base directory specification ignores relative paths.
+    // The XDG base directory rules ignore relative paths.
     if (data.isEmpty() || !data.startsWith('/'))
         data = QFile::encodeName(QDir::homePath()) + "/.local/share";
     return DecodeFileName(joined(data, "Trash"));
