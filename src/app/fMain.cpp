@@ -256,7 +256,7 @@ void TfMain::FormCreate()
     FTempDir = PrepareExtractionFolder(QDir::tempPath());
     VornDirFileTree1->OnChange = nullptr;
     VornDirFileTree1->SetUnZipDir(FTempDir);
-    VornDirFileTree1->SetZipperPath(executableFolder());
+    VornDirFileTree1->SetZipperPath(TZippers::PluginFolderOf(executableFolder()));
     QString order = FZipperNameOrders;
     VornDirFileTree1->SetZipperOrder(order.replace(QLatin1Char(','), QLatin1Char('\n')));
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "archive/DynamicLibrary.h"
 #include "browse/FileNamePart.h"
@@ -127,6 +128,15 @@ TZippers::~TZippers()
     std::lock_guard<std::recursive_mutex> lock(FLock);
     ClearLocked();
     FUnZipInfos.Clear();
+}
+
+QString TZippers::PluginFolderOf(const QString& programFolder)
+{
+    const QString installed
+        = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../" MIREL_INSTALL_PLUGINDIR)));
+    if (!QFileInfo(installed).isDir())
+        return programFolder;
+    return programFolder.endsWith(QLatin1Char('/')) ? installed + QLatin1Char('/') : installed;
 }
 
 QString TZippers::PluginFolder() const

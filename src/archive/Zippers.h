@@ -47,6 +47,10 @@ public:
     std::function<void()> OnLoading;
 
     QString PluginFolder() const;
+    // Where the plug-ins of a program in ProgramFolder are: lib/mirel beside
+    // the bin folder of an installed tree, else the program's own folder (a
+    // build tree). Keeps a trailing slash as given.
+    static QString PluginFolderOf(const QString& programFolder);
     // Loads the plug-ins of Folder (empty: the program's folder) unless they
     // are loaded already. A folder that other users may write loads nothing.
     void SetPluginFolder(const QString& folder);

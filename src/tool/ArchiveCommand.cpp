@@ -38,7 +38,7 @@ struct TToolRegistry {
     TZippers Zippers;
     TToolRegistry()
     {
-        Zippers.SetPluginFolder(QCoreApplication::applicationDirPath());
+        Zippers.SetPluginFolder(TZippers::PluginFolderOf(QCoreApplication::applicationDirPath()));
         if (Folder.isValid())
             Zippers.SetUnZipFolder(Folder.path() + QLatin1Char('/'));
     }
@@ -48,7 +48,7 @@ int runLs(const QString& path)
 {
     TToolRegistry registry;
     if (registry.Zippers.Count() == 0)
-        return fail(QStringLiteral("no archive plug-in found in %1").arg(QCoreApplication::applicationDirPath()));
+        return fail(QStringLiteral("no archive plug-in found in %1").arg(registry.Zippers.PluginFolder()));
     const TArchiveLevelPath level = SplitArchiveLevelPath(absoluteVirtualPath(path));
     int k = -1;
     if (!registry.Zippers.FindArchiveType(FileNamePart(level.Archive), k))

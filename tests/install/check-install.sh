@@ -11,7 +11,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/mirel bin/mirel-tool \
+for f in bin/mirel bin/mirel-tool lib/mirel/Arkona.so \
          share/applications/mirel.desktop \
          share/metainfo/io.github.mirel.Mirel.metainfo.xml \
          share/icons/hicolor/scalable/apps/mirel.svg \
@@ -26,6 +26,13 @@ version=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/mirel" --version)
 echo "$version" | grep -q '[0-9]\+\.[0-9]\+' || fail "mirel --version printed '$version'"
 info=$("$prefix/bin/mirel-tool" info "$picture")
 echo "$info" | grep -q '^ImageInfo: 100X68' || fail "mirel-tool info printed '$info'"
+
+# The installed tool finds the installed archive plug-in.
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").write(sys.argv[2], "inside.jpg")' \
+  "$prefix/pictures.zip" "$picture"
+listing=$("$prefix/bin/mirel-tool" archive ls "$prefix/pictures.zip")
+echo "$listing" | grep -q 'inside.jpg' || fail "mirel-tool archive ls printed '$listing'"
+[ ! -e "$prefix/bin/Arkona.so" ] || fail "plug-in installed among the programs"
 
 desktop-file-validate "$prefix/share/applications/mirel.desktop" || fail "desktop entry rejected"
 grep -q '^MimeType=.*image/jpeg;' "$prefix/share/applications/mirel.desktop" || fail "no JPEG content type"
