@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include "shell/FileAccess.h"
+
 namespace {
 
 QString errnoText(int code)
@@ -21,23 +23,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 // A temporary file beside Target, filled with Bytes and flushed; its name is
@@ -54,7 +39,7 @@ bool writeTemporary(const QByteArray& target, const QByteArray& bytes, mode_t mo
         setError(error, errnoText(errno));
         return false;
     }
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode & 07777) == 0;
+    bool ok = WriteAllBytes(fd, bytes) && ::fchmod(fd, mode & 07777) == 0;
     int code = errno;
     if (ok && owner) {
         // Only the owner's group can usually be kept; a failure is no reason

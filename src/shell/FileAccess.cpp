@@ -71,6 +71,22 @@ bool OpenRegularFile(const QString& path, QFile& file)
     return true;
 }
 
+bool WriteAllBytes(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
 bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     const QByteArray native = nativePath(path);
@@ -83,15 +99,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return false;
     struct stat st { };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += n;
-    }
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0
+        && WriteAllBytes(fd, bytes);
     return ::close(fd) == 0 && ok;
 }

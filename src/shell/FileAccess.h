@@ -28,6 +28,10 @@ bool PathExists(const QString& path);
 // file closed, when it is missing, unreadable or not a regular file.
 bool OpenRegularFile(const QString& path, QFile& file);
 
+// Writes every byte to the open descriptor fd, going on after a signal
+// interrupts a write. False when a write fails.
+bool WriteAllBytes(int fd, const QByteArray& bytes);
+
 // Writes bytes as the whole content of a new or existing regular file (never
 // through a final symbolic link). False when it cannot be written.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 
 namespace {
@@ -115,23 +116,6 @@ QByteArray volumeTrash(const QByteArray& top)
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
         return QByteArray();
     return isOwnFolder(own) ? own : QByteArray();
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 // Renames without ever replacing what another program put there meanwhile.
@@ -254,7 +238,7 @@ TTrashResult MoveToTrash(const QString& fileName, const QDateTime& deletionTime)
                 continue;
             return failure(errnoText(errno));
         }
-        bool ok = writeAll(fd, content);
+        bool ok = WriteAllBytes(fd, content);
         int code = errno;
         if (ok && ::fsync(fd) != 0) {
             ok = false;
