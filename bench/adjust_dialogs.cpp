@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "WidgetBenchMain.h"
 #include "effects/Adjustments.h"
 #include "effects/Bitmap.h"
 #include "effects/ResizeFromFile.h"
@@ -200,11 +201,5 @@ BENCHMARK(BM_ResizeFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,12 +231,5 @@ BENCHMARK(BM_TreeCloseWithStuckWorker)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, true);
 }

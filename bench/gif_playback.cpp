@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "WidgetBenchMain.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
 #include "app/PictureView.h"
@@ -213,11 +214,5 @@ BENCHMARK(BM_PlaybackPeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "WidgetBenchMain.h"
 #include "app/MainCommands.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
@@ -85,11 +86,5 @@ BENCHMARK(BM_ShowQuickMode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 
 #include "BenchSupport.h"
+#include "WidgetBenchMain.h"
 #include "app/FullScreen.h"
 #include "app/MainCommands.h"
 #include "app/PaintBox.h"
@@ -192,11 +193,5 @@ BENCHMARK(BM_EnterFullScreenAndShowNext)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
