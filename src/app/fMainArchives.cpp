@@ -8,9 +8,9 @@
 #include "app/MainCommands.h"
 #include "archive/ArchiveLevelPath.h"
 #include "archive/Zippers.h"
-#include "browse/FileNamePart.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
+#include "names/FileNamePart.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QFileInfo>
 
 #include "archive/DynamicLibrary.h"
-#include "browse/FileNamePart.h"
-#include "browse/MatchMask.h"
+#include "names/FileNamePart.h"
+#include "names/MatchMask.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 
 #include "archive/ArchiveLevelPath.h"
 #include "archive/Zippers.h"
-#include "browse/FileNamePart.h"
 #include "browse/FileTypeMasks.h"
+#include "names/DisplayOrder.h"
+#include "names/FileNamePart.h"
 
 namespace {
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <QCollator>
-#include <QLocale>
-
 #include "browse/FileTypeMasks.h"
+#include "names/DisplayOrder.h"
 #include "shell/DirReader.h"
 
 namespace {
@@ -35,30 +33,6 @@ int KindOf(const TDirEntry& entry, const TDirLevelFilter& filter)
         return nkFile;
     return nkPlaceholder;
 }
-
-struct TDisplayOrder {
-    QCollator Collator;
-    TDisplayOrder()
-        : Collator(QLocale())
-    {
-        Collator.setCaseSensitivity(Qt::CaseInsensitive);
-    }
-    bool operator()(const QString& a, const QString& b) const
-    {
-        const int c = Collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    }
-};
-
-} // namespace
-
-void SortNamesForDisplay(QStringList& names)
-{
-    const TDisplayOrder order;
-    std::sort(names.begin(), names.end(), order);
-}
-
-namespace {
 
 bool ReadEntries(const TDirReader& reader, const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit)
 {

@@ -57,7 +57,3 @@ TDirLevel ReadDirLevel(const QString& folder, const TDirLevelFilter& filter, con
 // True when Folder holds at least one entry that ReadDirLevel would list;
 // stops reading at the first.
 bool ProbeDirLevel(const QString& folder, const TDirLevelFilter& filter, const TDirReader& reader = nullptr);
-
-// Sorts names case-insensitively by the default locale's collation; names the
-// collation finds equal keep a fixed order by their exact text.
-void SortNamesForDisplay(QStringList& names);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browse/MatchMask.h"
+#include "names/MatchMask.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "archive/Zippers.h"
-#include "browse/FileNamePart.h"
-#include "browse/MatchMask.h"
 #include "browse/VornDirFileIcons.h"
+#include "names/FileNamePart.h"
+#include "names/MatchMask.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 

@@ -11,8 +11,8 @@
 
 #include "archive/ArchiveLevelPath.h"
 #include "archive/Zippers.h"
-#include "browse/DirLevel.h"
-#include "browse/FileNamePart.h"
+#include "names/DisplayOrder.h"
+#include "names/FileNamePart.h"
 #include "tool/ToolCommand.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "browse/FileNamePart.h"
+#include "names/FileNamePart.h"
 
 QString FileNamePart(const QString& path)
 {

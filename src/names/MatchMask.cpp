@@ -1,4 +1,4 @@
-#include "browse/MatchMask.h"
+#include "names/MatchMask.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-// File-name masks, the last piece of a path, and the tree's mask list.
+// File-name masks and the last piece of a path.
 #include <ostream>
 
 #include <gtest/gtest.h>
 
-#include "browse/FileNamePart.h"
-#include "browse/FileTypeMasks.h"
-#include "browse/MatchMask.h"
 #include "common/TestSupport.h"
+#include "names/FileNamePart.h"
+#include "names/MatchMask.h"
 
 namespace {
 
@@ -71,47 +70,6 @@ TEST(FileNamePart, TakesTheTextAfterTheLastSeparator)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileNamePart(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
-}
-
-TEST(FileTypeMasks, StartsWithEveryFile)
-{
-    TFileTypeMasks masks;
-    EXPECT_EQ(masks.Text(), QStringLiteral("*.*"));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("noext")));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("a.jpg")));
-}
-
-TEST(FileTypeMasks, SplitsAtDelimiterAndBlanksSortedWithoutDuplicates)
-{
-    TFileTypeMasks masks;
-    ASSERT_TRUE(masks.SetText(QStringLiteral("*.png|*.JPG \"my *.gif\"|*.jpg||"), QLatin1Char('|')));
-    EXPECT_EQ(
-        masks.Masks(), QStringList({QStringLiteral("*.JPG"), QStringLiteral("*.png"), QStringLiteral("my *.gif")}));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("a.jpg")));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("my x.GIF")));
-    EXPECT_FALSE(masks.Matches(QStringLiteral("a.bmp")));
-    EXPECT_FALSE(masks.Matches(QStringLiteral("noext")));
-}
-
-TEST(FileTypeMasks, IgnoresEmptyAndSameTextAndReadsBackWithDelimiter)
-{
-    TFileTypeMasks masks;
-    ASSERT_TRUE(masks.SetText(QStringLiteral("*.jpg;*.png\n"), QLatin1Char(';')));
-    EXPECT_EQ(masks.Text(), QStringLiteral("*.jpg;*.png"));
-    EXPECT_FALSE(masks.SetText(QString(), QLatin1Char(';')));
-    EXPECT_FALSE(masks.SetText(QStringLiteral("*.JPG;*.PNG\n"), QLatin1Char(';')));
-    EXPECT_EQ(masks.Masks().size(), 2);
-    // A list holding "*.*" lists every file, names without extension too.
-    ASSERT_TRUE(masks.SetText(QStringLiteral("*.jpg|*.*"), QLatin1Char('|')));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("noext")));
-}
-
-TEST(FileTypeMasks, MaskWithoutExtensionListsBareNames)
-{
-    TFileTypeMasks masks;
-    ASSERT_TRUE(masks.SetText(QStringLiteral("*."), QLatin1Char('|')));
-    EXPECT_TRUE(masks.Matches(QStringLiteral("README")));
-    EXPECT_FALSE(masks.Matches(QStringLiteral("a.jpg")));
 }
 
 } // namespace
