@@ -23,7 +23,6 @@
 #include "WidgetBenchMain.h"
 #include "app/FullScreen.h"
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
@@ -33,6 +32,7 @@
 #include "imaging/ColourTransform.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/ResampleBilinear.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/MessageBox.h"
 #include "support/VornTranslator.h"
+#include "widgets/MessageBox.h"
 
 QString GuardedErrorText(const QString& message)
 {

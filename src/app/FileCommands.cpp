@@ -9,7 +9,6 @@
 #include "app/CommandGuard.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
 #include "app/PictureView.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
@@ -25,6 +24,7 @@
 #include "shell/dialogs/ShellFunctions.h"
 #include "shell/dialogs/fOpenAs.h"
 #include "support/VornTranslator.h"
+#include "widgets/MessageBox.h"
 
 const char* const TFileCommands::SavePicFilter = "JPEG image(*.jpg)|*.jpg|24-bit color bitmap(*.bmp)|*.bmp";
 

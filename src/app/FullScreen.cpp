@@ -12,7 +12,6 @@
 
 #include "app/CommandGuard.h"
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
@@ -22,6 +21,7 @@
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "support/VornTranslator.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

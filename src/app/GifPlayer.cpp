@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
 #include "app/fMain.h"
@@ -16,6 +15,7 @@
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
 #include "imaging/ResampleBilinear.h"
+#include "widgets/PaintBox.h"
 
 TGifPlayer::TGifPlayer(TfMain& window) : W(window) {}
 

@@ -5,12 +5,12 @@
 
 #include "app/CommandGuard.h"
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/dialogs/fCoverRate.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "support/VornTranslator.h"
+#include "widgets/PaintBox.h"
 
 TPictureCommands::TPictureCommands(TfMain& window) : W(window) {}
 

@@ -19,7 +19,6 @@
 #include <QWheelEvent>
 
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/Zoom.h"
@@ -40,6 +39,7 @@
 #include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

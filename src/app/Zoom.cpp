@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
 #include "app/fMain.h"
 #include "imaging/GdipImage.h"
 #include "imaging/ResampleBilinear.h"
+#include "widgets/PaintBox.h"
 
 const double TZoom::Steps[] = {0.125, 0.16, 0.2, 0.25, 0.33, 0.4, 0.5, 0.67, 0.8, 1.0, 1.25, 1.5,
                                2.0,   2.5,  3.0, 4.0,  5.0,  6.0, 8.0, 10.0, 12.0, 16.0};

@@ -29,9 +29,7 @@
 #include "app/InitThread.h"
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
 #include "app/MinimizeName.h"
-#include "app/PaintBox.h"
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
@@ -50,6 +48,8 @@
 #include "shell/DisplayProfile.h"
 #include "shell/ExtractionFolder.h"
 #include "support/VornTranslator.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
@@ -33,6 +32,7 @@
 #include "effects/dialogs/fLightParam.h"
 #include "imaging/ColourTransform.h"
 #include "support/VornTranslator.h"
+#include "widgets/PaintBox.h"
 
 void TfMain::ConnectCommands()
 {

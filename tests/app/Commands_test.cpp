@@ -23,8 +23,6 @@
 #include <gtest/gtest.h>
 
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/fCoverRate.h"
@@ -33,6 +31,8 @@
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "effects/EffectTransforms.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/fMain.h"
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "imaging/dialogs/fEditProp.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -24,7 +24,6 @@
 #include "app/FileCommands.h"
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
@@ -37,6 +36,7 @@
 #include "imaging/JpegCodec.h"
 #include "shell/dialogs/fOpenAs.h"
 #include "shell/dialogs/fProperties.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

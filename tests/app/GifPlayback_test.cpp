@@ -19,14 +19,14 @@
 
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/fMain.h"
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "effects/EffectTransforms.h"
 #include "imaging/ImageEncoding.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "app/CommandLine.h"
 #include "common/TestSupport.h"
-#include "app/PaintBox.h"
 #include "app/ScreenshotTaker.h"
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
+#include "widgets/PaintBox.h"
 
 TEST(MainWindowFrame, TitleGeometryAndComponents)
 {

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "app/IniFile.h"
-#include "app/MessageBox.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
 #include "app/Settings.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureView.h"
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
@@ -34,6 +33,7 @@
 #include "common/TestSupport.h"
 #include "effects/EffectTransforms.h"
 #include "shell/FileNames.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include "app/MainCommands.h"
-#include "app/MessageBox.h"
 #include "app/PictureView.h"
 #include "app/dialogs/fCoverRate.h"
 #include "app/dialogs/fSetAutoBrowse.h"
@@ -50,6 +49,7 @@
 #include "imaging/dialogs/fEditProp.h"
 #include "support/TranslationTable.h"
 #include "support/VornTranslator.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 
 #include "app/FullScreen.h"
 #include "app/MainCommands.h"
-#include "app/PaintBox.h"
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
@@ -35,6 +34,7 @@
 #include "effects/EffectTransforms.h"
 #include "imaging/ColourTransform.h"
 #include "imaging/GdipImage.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PaintBox.h"
 #include "common/TestSupport.h"
 #include "effects/Adjustments.h"
 #include "effects/EffectFilters.h"
@@ -34,6 +33,7 @@
 #include "effects/dialogs/frmDblView.h"
 #include "imaging/GdipImage.h"
 #include "support/VornTranslator.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

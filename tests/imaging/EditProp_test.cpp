@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MessageBox.h"
-#include "browse/VornFileInfo.h"
 #include "common/TestSupport.h"
 #include "imaging/ExifProperties.h"
 #include "imaging/ExifTestSupport.h"
@@ -22,6 +20,7 @@
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/dialogs/fEditProp.h"
 #include "shell/FileWriteTime.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 
@@ -50,16 +49,11 @@ protected:
         return target;
     }
 
-    // The record as the thumbnail thread fills it.
-    static TVornFileInfo recordOf(const QString& path)
-    {
-        TVornFileInfo info(QFileInfo(path).fileName());
-        static_cast<TExifFields&>(info) = ReadExifFields(TGdipImage::FromFile(path));
-        return info;
-    }
+    // The EXIF items as the thumbnail thread reads them.
+    static TExifFields recordOf(const QString& path) { return ReadExifFields(TGdipImage::FromFile(path)); }
 
     // Runs the edit; Answer sets the rows and gives the dialog's result.
-    bool edit(const QString& path, TVornFileInfo& info, const std::function<int(TfEditProp&)>& answer)
+    bool edit(const QString& path, TExifFields& info, const std::function<int(TfEditProp&)>& answer)
     {
         return EditExifProperties(path, info, nullptr, [&](QDialog& dialog) {
             return answer(static_cast<TfEditProp&>(dialog));
@@ -100,7 +94,7 @@ TEST_F(EditPropTest, FormLayout)
 
 TEST_F(EditPropTest, LoadInfoFillsFiveRowsWithThePickList)
 {
-    TVornFileInfo info(QStringLiteral("a.jpg"));
+    TExifFields info;
     info.EquipMake = QStringLiteral("Canon");
     info.EquipModel = QStringLiteral("EOS");
     info.FocalLength = QStringLiteral("50");
@@ -141,7 +135,7 @@ TEST_F(EditPropTest, LoadInfoFillsFiveRowsWithThePickList)
 TEST_F(EditPropTest, EmptyFocalLengthHasNoUnitAndOddOrientationsShowEmpty)
 {
     for (const int orientation : {0, 9, -1, 65535}) {
-        TVornFileInfo info(QStringLiteral("a.jpg"));
+        TExifFields info;
         info.Orientation = orientation;
         TfEditProp form;
         form.LoadInfo(info);
@@ -176,7 +170,7 @@ TEST_F(EditPropTest, EdgeCases)
         const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), c.FileName);
         const QByteArray before = ReadAll(path);
         const TFileTime time = GetFileWriteTime(path);
-        TVornFileInfo info = recordOf(path);
+        TExifFields info = recordOf(path);
         const TExifFields recordBefore = info;
         const bool result = edit(path, info, [&](TfEditProp& form) {
             if (!c.Orientation.isEmpty())
@@ -212,7 +206,7 @@ TEST_F(EditPropTest, EdgeCases)
 TEST_F(EditPropTest, AllRowsWrittenAndRecordUpdated)
 {
     const QString path = copyCamera(QStringLiteral("Nikon_D70.jpg"), QStringLiteral("photo.jpg"));
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     ASSERT_EQ(info.FocalLength, QStringLiteral("100"));
     ASSERT_TRUE(edit(path, info, [](TfEditProp& form) {
         form.SetValue(TfEditProp::rowMaker, QStringLiteral("  Maker  "));
@@ -240,7 +234,7 @@ TEST_F(EditPropTest, UnchangedRowsKeepTheFilesItems)
     // 5.8 mm shows as 6mm; confirming it unchanged must not store 6/1, and
     // the record keeps 6 without the unit.
     const QString path = copyCamera(QStringLiteral("Fujifilm_FinePix_E500.jpg"), QStringLiteral("photo.jpg"));
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     ASSERT_EQ(info.FocalLength, QStringLiteral("5"));
     const QString focal = ExifTool(path, QStringLiteral("FocalLength"));
     const QString date = ExifTool(path, QStringLiteral("DateTimeOriginal"));
@@ -260,7 +254,7 @@ TEST_F(EditPropTest, UnchangedRowsKeepTheFilesItems)
 TEST_F(EditPropTest, FocalLengthTyped50mmIsStoredAs50)
 {
     const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), QStringLiteral("photo.jpg"));
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     ASSERT_TRUE(edit(path, info, [](TfEditProp& form) {
         form.SetValue(TfEditProp::rowFocal, QStringLiteral("50mm"));
         return int(QDialog::Accepted);
@@ -273,7 +267,7 @@ TEST_F(EditPropTest, TwoEditsLeaveOneBackupWithTheOriginalBytes)
 {
     const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), QStringLiteral("photo.jpg"));
     const QByteArray original = ReadAll(path);
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     for (const char* make : {"First", "Second"}) {
         ASSERT_TRUE(edit(path, info, [&](TfEditProp& form) {
             form.SetValue(TfEditProp::rowMaker, QString::fromLatin1(make));
@@ -288,7 +282,7 @@ TEST_F(EditPropTest, TwoEditsLeaveOneBackupWithTheOriginalBytes)
 TEST_F(EditPropTest, UnreadableDateClearsTheDate)
 {
     const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), QStringLiteral("photo.jpg"));
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     ASSERT_TRUE(edit(path, info, [](TfEditProp& form) {
         form.SetValue(TfEditProp::rowDate, QStringLiteral("some day"));
         return int(QDialog::Accepted);
@@ -300,7 +294,7 @@ TEST_F(EditPropTest, UnreadableDateClearsTheDate)
 TEST_F(EditPropTest, ClearingEveryFieldClearsHasExifInfo)
 {
     const QString path = copyCamera(QStringLiteral("Canon_40D_photoshop_import.jpg"), QStringLiteral("photo.jpg"));
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     info.EquipMake = QStringLiteral("Maker");
     ASSERT_TRUE(edit(path, info, [](TfEditProp& form) {
         form.SetValue(TfEditProp::rowMaker, QString());
@@ -316,7 +310,7 @@ TEST_F(EditPropTest, FailedWriteIsShownAndChangesNothing)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     const QByteArray before = ReadAll(path);
     const TFileTime time = GetFileWriteTime(path);
-    TVornFileInfo info = recordOf(path);
+    TExifFields info = recordOf(path);
     EXPECT_FALSE(edit(path, info, [](TfEditProp& form) {
         form.SetValue(TfEditProp::rowMaker, QStringLiteral("New"));
         form.SetValue(TfEditProp::rowOrient, QStringLiteral("Levorotation 90 Degrees"));
@@ -339,7 +333,7 @@ TEST_F(EditPropTest, CameraFilesEditedAndReadBackThroughOurReader)
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         const QString path = copyCamera(name, name);
-        TVornFileInfo info = recordOf(path);
+        TExifFields info = recordOf(path);
         ASSERT_TRUE(edit(path, info, [](TfEditProp& form) {
             form.SetValue(TfEditProp::rowMaker, QStringLiteral("Maker"));
             form.SetValue(TfEditProp::rowModel, QStringLiteral("Model"));
@@ -348,7 +342,7 @@ TEST_F(EditPropTest, CameraFilesEditedAndReadBackThroughOurReader)
             form.SetValue(TfEditProp::rowOrient, QStringLiteral("Levorotation 270 Degrees"));
             return int(QDialog::Accepted);
         }));
-        const TVornFileInfo read = recordOf(path);
+        const TExifFields read = recordOf(path);
         EXPECT_EQ(read.EquipMake, info.EquipMake);
         EXPECT_EQ(read.EquipModel, info.EquipModel);
         EXPECT_EQ(read.FocalLength, info.FocalLength);

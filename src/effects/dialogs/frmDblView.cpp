@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/PaintBox.h"
 #include "effects/PixelMath.h"
 #include "imaging/ResampleBilinear.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 

@@ -8,12 +8,11 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include "app/MessageBox.h"
-#include "browse/VornFileInfo.h"
 #include "imaging/ExifProperties.h"
 #include "imaging/ExifWriter.h"
 #include "support/TranslateForm.h"
 #include "support/VornTranslator.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 
@@ -146,18 +145,18 @@ void TfEditProp::AppendRow(const QString& key, const QString& value, const QStri
     FLoaded << value;
 }
 
-void TfEditProp::LoadInfo(const TVornFileInfo& info)
+void TfEditProp::LoadInfo(const TExifFields& exif)
 {
-    const QString focal = info.FocalLength.isEmpty() ? QString() : info.FocalLength + TranslateText(QStringLiteral("mm"));
-    AppendRow(FMakerLabel, info.EquipMake);
-    AppendRow(FModelLabel, info.EquipModel);
+    const QString focal = exif.FocalLength.isEmpty() ? QString() : exif.FocalLength + TranslateText(QStringLiteral("mm"));
+    AppendRow(FMakerLabel, exif.EquipMake);
+    AppendRow(FModelLabel, exif.EquipModel);
     AppendRow(FFocalLabel, focal);
-    AppendRow(FDateLabel, info.DTOrigin);
+    AppendRow(FDateLabel, exif.DTOrigin);
     QStringList names;
     for (int value = 1; value <= 8; ++value)
         names << OrientationName(value);
     // An orientation outside the table (a damaged file) shows as empty.
-    AppendRow(FOrientLabel, OrientationName(info.Orientation), names);
+    AppendRow(FOrientLabel, OrientationName(exif.Orientation), names);
 }
 
 QString TfEditProp::Value(int row) const
@@ -183,9 +182,9 @@ QStringList TfEditProp::PickList(int row) const
     return item ? item->data(PickListRole).toStringList() : QStringList();
 }
 
-bool EditExifProperties(const QString& fileName, TVornFileInfo& info, QWidget* owner, const TDialogRunner& exec)
+bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* owner, const TDialogRunner& exec)
 {
-    if (!IsExifFileName(info.FileName) || !IsExifFileName(fileName)) {
+    if (!IsExifFileName(fileName)) {
         TMessageBox::Show(owner,
                           TranslateKey(QStringLiteral("NotJpegFormat"),
                                        QStringLiteral("The Picture is not JPEG Format, can't Edit it's properties.")),
@@ -194,7 +193,7 @@ bool EditExifProperties(const QString& fileName, TVornFileInfo& info, QWidget* o
     }
 
     TfEditProp dialog(owner);
-    dialog.LoadInfo(info);
+    dialog.LoadInfo(exif);
     const int result = exec ? exec(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
@@ -248,16 +247,16 @@ bool EditExifProperties(const QString& fileName, TVornFileInfo& info, QWidget* o
     }
 
     if (changed(TfEditProp::rowMaker))
-        info.EquipMake = make;
+        exif.EquipMake = make;
     if (changed(TfEditProp::rowModel))
-        info.EquipModel = model;
+        exif.EquipModel = model;
     if (changed(TfEditProp::rowFocal))
-        info.FocalLength = focal;
+        exif.FocalLength = focal;
     if (changed(TfEditProp::rowDate))
-        info.DTOrigin = DateTimeText(QStringLiteral("yyyy-MM-dd HH:mm:ss"), shootTime);
+        exif.DTOrigin = DateTimeText(QStringLiteral("yyyy-MM-dd HH:mm:ss"), shootTime);
     if (changed(TfEditProp::rowOrient))
-        info.Orientation = orientation;
-    info.HasExifInfo = !info.EquipMake.isEmpty() || !info.EquipModel.isEmpty() || !info.ExposureTime.isEmpty() ||
-                       !info.FocalLength.isEmpty() || !info.DTOrigin.isEmpty();
+        exif.Orientation = orientation;
+    exif.HasExifInfo = !exif.EquipMake.isEmpty() || !exif.EquipModel.isEmpty() || !exif.ExposureTime.isEmpty() ||
+                       !exif.FocalLength.isEmpty() || !exif.DTOrigin.isEmpty();
     return true;
 }

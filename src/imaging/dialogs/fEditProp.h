@@ -14,15 +14,15 @@
 class QPushButton;
 class QTableWidget;
 class QWidget;
-class TVornFileInfo;
+struct TExifFields;
 
 class TfEditProp : public QDialog {
     Q_OBJECT
 public:
     explicit TfEditProp(QWidget* owner = nullptr);
 
-    // Appends the five rows for Info.
-    void LoadInfo(const TVornFileInfo& info);
+    // Appends the five rows for Exif.
+    void LoadInfo(const TExifFields& exif);
 
     // Rows of the value list, in LoadInfo's order.
     enum TRow { rowMaker, rowModel, rowFocal, rowDate, rowOrient, RowCount };
@@ -57,10 +57,10 @@ private:
 // Runs the dialog through Exec (the dialog's own exec when empty).
 using TDialogRunner = std::function<int(QDialog&)>;
 
-// Edits the EXIF properties of the JPEG file FileName whose record is Info.
-// True when the user confirmed and the file was written; Info then holds the
-// new values. A refused file, Cancel or a failed write changes neither the
-// file nor Info and gives false (a failure is shown to the user). Rows the
-// user left as they were are not rewritten.
-bool EditExifProperties(const QString& fileName, TVornFileInfo& info, QWidget* owner = nullptr,
+// Edits the EXIF properties of the JPEG file FileName whose items, as read,
+// are Exif. True when the user confirmed and the file was written; Exif then
+// holds the new values. A refused file, Cancel or a failed write changes
+// neither the file nor Exif and gives false (a failure is shown to the user).
+// Rows the user left as they were are not rewritten.
+bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* owner = nullptr,
                         const TDialogRunner& exec = {});

@@ -1,6 +1,7 @@
-// Message boxes of the main window: a fixed text and caption with an OK
-// button, or a question with OK and Cancel. Tests replace the shower and the
-// asker to see what would have been shown without a modal loop. UI thread.
+// Message boxes of the windows and dialogs: a fixed text and caption with
+// an OK button, or a question with OK and Cancel. Tests replace the shower
+// and the asker to see what would have been shown without a modal loop. UI
+// thread.
 #pragma once
 
 #include <functional>
