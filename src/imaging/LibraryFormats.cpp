@@ -8,7 +8,7 @@
 #include "imaging/ExifData.h"
 #include "imaging/HeifCodec.h"
 #include "imaging/JxlCodec.h"
-#include "imaging/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QIODevice>
 
 #include "effects/Bitmap.h"
-#include "imaging/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace {
 

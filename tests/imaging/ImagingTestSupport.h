@@ -1,14 +1,17 @@
-// Helpers for the imaging tests: the small pictures kept beside the tests
-// (also the fuzzer's seeds), building GIF and JPEG variants in memory.
+// Helpers for the imaging tests and the metafile player's: the small
+// pictures kept beside the tests (also the fuzzer's seeds), building GIF and
+// JPEG variants in memory, counting a picture's colours.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 
 #include "effects/Bitmap.h"
@@ -25,6 +28,21 @@ inline QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How many distinct colours a picture has, up to limit.
+inline int ColourCount(const QImage& image, int limit = 3)
+{
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seen.insert(row[x] & 0xFFFFFF);
+            if (static_cast<int>(seen.size()) >= limit)
+                return limit;
+        }
+    }
+    return static_cast<int>(seen.size());
 }
 
 inline bool WriteAll(const QString& path, const QByteArray& bytes)

@@ -1,8 +1,9 @@
-// The metafile player of the imaging layer: reads Windows metafiles (WMF,
-// with or without the placeable header) and enhanced metafiles (EMF, the GDI
-// records of dual EMF/EMF+ files) and plays them into a bitmap of any size.
-// Unknown records are skipped; damaged files draw what they can. Any
-// thread; nothing shared between calls.
+// The metafile player: reads Windows metafiles (WMF, with or without the
+// placeable header) and enhanced metafiles (EMF, the GDI records of dual
+// EMF/EMF+ files) and plays them into a bitmap of any size. Unknown records
+// are skipped; damaged files draw what they can. The imaging layer decodes
+// WMF and EMF pictures through these three calls. Any thread; nothing
+// shared between calls.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "imaging/MetafileCanvas.h"
+#include "metafile/MetafileCanvas.h"
 
 #include <algorithm>
 #include <cmath>

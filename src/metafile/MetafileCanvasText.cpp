@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
-#include "imaging/MetafileCanvas.h"
+#include "metafile/MetafileCanvas.h"
 
 void TMetafileCanvas::TextOut(const QPointF& reference, const QString& text, const std::vector<double>& dx, int options,
                               const QRectF& rect)

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <vector>
 
-#include "imaging/MetafileCanvas.h"
-#include "imaging/MetafileRecords.h"
+#include "metafile/MetafileCanvas.h"
+#include "metafile/MetafileRecords.h"
 
 namespace {
 

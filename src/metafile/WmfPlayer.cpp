@@ -4,8 +4,8 @@
 
 #include <QRegion>
 
-#include "imaging/MetafileCanvas.h"
-#include "imaging/MetafileRecords.h"
+#include "metafile/MetafileCanvas.h"
+#include "metafile/MetafileRecords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imaging/Metafile.h"
+#include "metafile/Metafile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <QImageReader>
 #include <QRegion>
 
-#include "imaging/MetafileCanvas.h"
-#include "imaging/MetafileRecords.h"
+#include "metafile/MetafileCanvas.h"
+#include "metafile/MetafileRecords.h"
 
 namespace {
 

@@ -4,22 +4,19 @@
 #include <set>
 #include <vector>
 
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "ImagingTestSupport.h"
 #include "common/TestSupport.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GdipImageData.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/LibraryFormats.h"
-#include "imaging/Metafile.h"
 #include "imaging/MetafileGraphic.h"
-#include "imaging/MetafileRecords.h"
-#include "imaging/Picture.h"
-#include "imaging/PictureFormats.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafileRecords.h"
 
 namespace {
 
@@ -395,21 +392,6 @@ QStringList metafilesIn(const QString& folder)
     return paths;
 }
 
-// How many distinct colours a picture has, up to limit.
-int colourCount(const QImage& image, int limit = 3)
-{
-    std::set<QRgb> seen;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seen.insert(row[x] & 0xFFFFFF);
-            if (static_cast<int>(seen.size()) >= limit)
-                return limit;
-        }
-    }
-    return static_cast<int>(seen.size());
-}
-
 TEST(MetafileFiles, EveryRealFileDecodesToItsSizeWithADrawing)
 {
     const QStringList paths = metafilesIn(QStringLiteral("wmf")) + metafilesIn(QStringLiteral("emf"));
@@ -434,10 +416,10 @@ TEST(MetafileFiles, EveryRealFileDecodesToItsSizeWithADrawing)
                              static_cast<std::size_t>(bytes.size())};
         if (info.Enhanced && header.I32(16) < header.I32(8))
             continue;
-        EXPECT_GE(colourCount(pixels), 2) << "a blank picture";
+        EXPECT_GE(ColourCount(pixels), 2) << "a blank picture";
         TBitmap box(100, 100);
         ASSERT_EQ(TGdipImage::FromFile(path).DrawImage(box, 0, 0, 100, 100), Ok);
-        EXPECT_GE(colourCount(box.AsQImage().convertToFormat(QImage::Format_RGB32)), 2);
+        EXPECT_GE(ColourCount(box.AsQImage().convertToFormat(QImage::Format_RGB32)), 2);
     }
 }
 
@@ -475,36 +457,6 @@ TEST(MetafileFiles, DrawingIntoABoxPlaysAtTheBoxSize)
     const TGdipImage thumb = image.GetThumbnailImage(100, 80);
     EXPECT_EQ(thumb.Width(), 100);
     EXPECT_EQ(thumb.Height(), 80);
-}
-
-TEST(MetafileGraphic, RegisteredForWmfAndEmf)
-{
-    for (const char* ext : {"wmf", "EMF"}) {
-        const TPictureFormats::TEntry* entry = PictureFormats().Find(QString::fromLatin1(ext));
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->ClassName, QStringLiteral("TMetafile"));
-    }
-    TPicture picture;
-    picture.LoadFromFile(TestDataPath(QStringLiteral("metafile/wmf/2doorvan.wmf")));
-    ASSERT_NE(picture.Graphic(), nullptr);
-    const TGdipImage image = TGdipImage::FromFile(TestDataPath(QStringLiteral("metafile/wmf/2doorvan.wmf")));
-    EXPECT_EQ(picture.Width(), image.Width());
-    EXPECT_EQ(picture.Height(), image.Height());
-    TBitmap canvas(picture.Width(), picture.Height());
-    canvas.Fill(0, 0, 0);
-    picture.Graphic()->Draw(canvas, 0, 0);
-    EXPECT_GE(colourCount(canvas.AsQImage().convertToFormat(QImage::Format_RGB32)), 2);
-
-    QBuffer junk;
-    junk.setData("not a metafile at all");
-    junk.open(QIODevice::ReadOnly);
-    TMetafileGraphic graphic;
-    try {
-        graphic.LoadFromStream(junk);
-        ADD_FAILURE() << "junk loaded";
-    } catch (const EPictureError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Metafile is not valid"));
-    }
 }
 
 } // namespace
