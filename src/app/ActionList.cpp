@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QShortcut>
 #include <QWidget>
 
 #include "support/VornTranslator.h"
@@ -46,6 +47,17 @@ QAction* CreateAction(QObject* list, QWidget* window, const TActionSpec& spec)
     if (window)
         window->addAction(action);
     return action;
+}
+
+void HideKeepingShortcuts(QAction* action, QWidget* window)
+{
+    action->setVisible(false);
+    for (const QKeySequence& keys : action->shortcuts()) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setObjectName(action->objectName() + QStringLiteral("Shortcut"));
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+    }
 }
 
 QAction* CreateMenuItem(QMenu* menu, const char* name, QAction* action, const char* ownCaption, const char* ownHint)

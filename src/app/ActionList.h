@@ -27,6 +27,11 @@ struct TActionSpec {
 // work in Window even when no visible menu holds the action.
 QAction* CreateAction(QObject* list, QWidget* window, const TActionSpec& spec);
 
+// Hides Action from every menu while its shortcuts keep working in Window:
+// a hidden action's own shortcuts are switched off, so the window takes
+// them over.
+void HideKeepingShortcuts(QAction* action, QWidget* window);
+
 // Appends to Menu a menu item named Name that shows Action: the action's
 // caption (or OwnCaption) with its first shortcut, the action's hint (or
 // OwnHint), and the action's enabled, visible, checkable and checked states,

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "shell/FileNames.h"
+
 namespace {
 
 // File managers hand over file:// URIs; other URIs are kept as they are and
@@ -13,7 +15,7 @@ QString pathFromArgument(const QString& arg)
     const QUrl url(arg);
     if (!url.isValid() || !url.isLocalFile())
         return arg;
-    return url.toLocalFile();
+    return FileNameFromUrl(url);
 }
 
 } // namespace

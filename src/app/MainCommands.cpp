@@ -43,7 +43,7 @@ void TMainCommands::CreateActions(QMainWindow* window)
 
     actOpenDir = make({"actOpenDir", "File", "&Browse...", "Open directory of pictures", {ctrl(Qt::Key_O)}});
     actSaveCurrPic = make({"actSaveCurrPic", "File", "Save &Current Picture...", "Save current picture", {key(Qt::Key_F11)}});
-    actSaveCurrPic->setVisible(false);
+    HideKeepingShortcuts(actSaveCurrPic, window);
     actSaveAs = make({"actSaveAs", "File", "&Save As...", "Save as another name of current picture", {key(Qt::Key_F12)}});
     actAutoBrowse = make({"actAutoBrowse", "File", "Auto B&rowse", "Auto Browse pictures", {ctrl(Qt::Key_B)}, true, false});
     actLastPicture = make({"actLastPicture", "File", "&Last Picture", "Show last picture", {key(Qt::Key_F4)}});
@@ -65,7 +65,7 @@ void TMainCommands::CreateActions(QMainWindow* window)
                               "Remember rotation (angle) when rotate the picture", {}, true, true});
     actShowPicTip = make({"actShowPicTip", "View", "Show P&icture Detail", "Show picture detail in thumbnail list", {},
                           true, true});
-    actUseThumbnailCache = make({"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
+    actUseThumbnailCache = make({"actUseThumbnailCache", "View", "Use S&hared Thumbnail Cache",
                                  "Use and fill the thumbnail cache shared with other programs", {}, true, true});
     actFullScreen = make({"actFullScreen", "View", "&Full Screen", "Show the picture alone on the whole screen",
                           {key(Qt::Key_Return), key(Qt::Key_Enter)}, true, false});
@@ -105,7 +105,7 @@ void TMainCommands::CreateActions(QMainWindow* window)
     actAdjHue = make({"actAdjHue", "Adjust", "&Hue...", "Adjust color hue", {}});
     actAdjBrightness = make({"actAdjBrightness", "Adjust", "&Brightness...", "Adjust brightness", {}});
     actAdjBrightness2 = make({"actAdjBrightness2", "Adjust", "亮度(&2)", "", {}});
-    actAdjBrightness2->setVisible(false);
+    HideKeepingShortcuts(actAdjBrightness2, window);
     actAdjSaturation = make({"actAdjSaturation", "Adjust", "Sa&turation...", "Adjust saturation", {}});
     actEnhanceContrast = make({"actEnhanceContrast", "Adjust", "&Enhance Contrast", "", {}});
     actWeakenContrast = make({"actWeakenContrast", "Adjust", "&Weaken Contrast", "", {}});

@@ -75,7 +75,8 @@ void TPictureNavigator::tmAutoBrowseTimer()
         return;
     }
     if (selected == count - 1 && !W.FCycleBrowse) {
-        const QSignalBlocker quiet(W.Commands->actAutoBrowse);
+        // Unchecking runs no handler (that answers a trigger); the menu
+        // items follow the action's state.
         W.Commands->actAutoBrowse->setChecked(false);
         return;
     }

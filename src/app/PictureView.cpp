@@ -155,10 +155,9 @@ QString TPictureView::RealFile(const QString& path) const
 
 QString TPictureView::ListedFolder() const
 {
-    // A level inside an archive names its members after the listed folder text.
-    if (W.ThumbView->ImageDir().contains(QLatin1Char('|')))
-        return W.ThumbView->ImageDir();
-    return W.VornDirFileTree1->GetSelectedPath();
+    // The folder whose records the list shows (a level inside an archive
+    // names its members after it), whatever the tree has selected since.
+    return W.ThumbView->ImageDir();
 }
 
 int TPictureView::RotationMark(const QString& path, QString* markerPath)
@@ -661,8 +660,9 @@ void TPictureView::ScrollBox1Resize()
 
 void TPictureView::actFitViewExecute()
 {
-    QString folder = ListedFolder();
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('|')))
-        folder += QLatin1Char('/');
-    ShowPicture(folder, W.FCurFileName);
+    // The picture on screen is shown again from its file, wherever the tree
+    // and the list have gone since it was chosen.
+    if (W.FCurFilePath.isEmpty())
+        return;
+    ShowPicture(QString(), W.FCurFilePath);
 }

@@ -63,8 +63,10 @@ void TZoom::ZoomIn(QPoint anchor)
     const double current = ShownScale();
     if (current <= 0)
         return;
+    // From a fitted size between two steps the next one may lie close by: a
+    // step is taken only when a person sees it.
     for (double step : Steps) {
-        if (step > current * 1.001) {
+        if (step >= current * MinStepRatio) {
             ApplyFactor(step, anchor);
             return;
         }
@@ -77,7 +79,7 @@ void TZoom::ZoomOut(QPoint anchor)
     if (current <= 0)
         return;
     for (int i = StepCount - 1; i >= 0; --i) {
-        if (Steps[i] < current / 1.001) {
+        if (Steps[i] <= current / MinStepRatio) {
             ApplyFactor(Steps[i], anchor);
             return;
         }

@@ -31,6 +31,9 @@ public:
     static const int StepCount;
     static constexpr double MinFactor = 0.125;
     static constexpr double MaxFactor = 16.0;
+    // The least change a zoom key makes: the next step from the shown scale
+    // is at least this far, as the steps are from one another.
+    static constexpr double MinStepRatio = 1.15;
 
     bool Active() const { return FFactor > 0; }
     // The zoom factor; 0 while off.

@@ -29,7 +29,6 @@
 #include "app/InitThread.h"
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
-#include "app/MinimizeName.h"
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
@@ -47,6 +46,8 @@
 #include "imaging/ResampleBilinear.h"
 #include "shell/DisplayProfile.h"
 #include "shell/ExtractionFolder.h"
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PaintBox.h"
@@ -67,6 +68,21 @@ QString withSlash(const QString& path)
 QString withoutSlash(const QString& path)
 {
     return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+// The absolute, clean form of a file name, worked out on its text alone so
+// that a name that is not UTF-8 keeps its bytes.
+QString absoluteName(const QString& name)
+{
+    const QString full = name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name;
+    return QDir::cleanPath(full);
+}
+
+// The folder part of an absolute, clean name.
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 QString executableFolder()
@@ -177,7 +193,7 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     StatusBar1 = new TStatusBar(this);
     StatusBar1->AddPanel(360, Qt::AlignLeft);
     StatusBar1->AddPanel(214, Qt::AlignHCenter);
-    StatusBar1->AddPanel(66, Qt::AlignHCenter);
+    StatusBar1->AddPanel(66, Qt::AlignHCenter, false, TStatusBar::pfWhole);
     StatusBar1->AddPanel(50, Qt::AlignLeft, true);
     StatusBar1->addPermanentWidget(FPictureView->Zoom().Panel());
     setStatusBar(StatusBar1);
@@ -426,17 +442,22 @@ void TfMain::DelayedInit()
     // once destruction has begun no further step runs.
     try {
         VornDirFileTree1->SetRootName(rsRootName);
+        // The volumes were listed before the texts were translated.
+        VornDirFileTree1->RenameKindNamedDrives();
         VornDirFileTree1->setToolTip(rsDirFileHint);
         if (!FStartArguments.isEmpty()) {
-            const QFileInfo info(FStartArguments.first());
-            const QString path = info.absoluteFilePath();
-            if (info.isFile()) {
-                OpenFolder(info.absolutePath());
+            // Names are looked at by their bytes: one that is not UTF-8 is
+            // still the file it names.
+            const QString path = absoluteName(FStartArguments.first());
+            const TFileKind kind = StatFile(path).Kind;
+            if (kind == TFileKind::Regular) {
+                OpenFolder(folderOf(path));
                 if (FDestroyed)
                     return;
-                FCurFileName = info.fileName();
-            } else if (!info.isDir()) {
-                throw TLoadError(TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), path));
+                FCurFileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+            } else if (kind != TFileKind::Folder) {
+                throw TLoadError(
+                    TranslateText(QStringLiteral("Path not found! %s")).replace(QStringLiteral("%s"), DisplayFileName(path)));
             } else {
                 OpenFolder(path);
             }
@@ -466,6 +487,8 @@ void TfMain::DelayedInit()
     VornDirFileTree1->OnChange = treeChange;
     if (FTreeHScrollPos > 0)
         VornDirFileTree1->horizontalScrollBar()->setValue(FTreeHScrollPos);
+    // A stored position that hides the selected folder's name gives way.
+    VornDirFileTree1->EnsureSelectedNameVisible();
     ThumbView->setFocus();
 }
 
@@ -524,10 +547,9 @@ void TfMain::VornDirFileTree1Change()
 
 void TfMain::ThumbViewFindDir(const QString& imageDir)
 {
-    QLabel* panel = StatusBar1->Panel(0);
-    const QString text = imageDir.isEmpty() ? QString() : withoutSlash(imageDir);
-    panel->setText(MinimizeName(text, panel->fontMetrics(), std::max(0, panel->width() - 2)));
-    panel->repaint();
+    // The panel shortens the path to its width, the way long paths are.
+    StatusBar1->SetPanelText(0, imageDir.isEmpty() ? QString() : withoutSlash(imageDir));
+    StatusBar1->Panel(0)->repaint();
 }
 
 void TfMain::ThumbViewFindDirComplete(const QString& imageDir, int fileCount)
@@ -543,14 +565,15 @@ void TfMain::DropFiles(const QStringList& names)
     for (const QString& name : names) {
         if (name.size() > kMaxDroppedName)
             continue;
-        const QFileInfo info(name);
-        if (info.isFile()) {
-            OpenFolder(info.absolutePath());
-            LocateFile(info.fileName());
+        const QString path = absoluteName(name);
+        const TFileKind kind = StatFile(path).Kind;
+        if (kind == TFileKind::Regular) {
+            OpenFolder(folderOf(path));
+            LocateFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
             break;
         }
-        if (info.isDir()) {
-            OpenFolder(info.absoluteFilePath());
+        if (kind == TFileKind::Folder) {
+            OpenFolder(path);
             break;
         }
     }
@@ -569,7 +592,7 @@ void TfMain::dropEvent(QDropEvent* event)
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            names << url.toLocalFile();
+            names << FileNameFromUrl(url);
     if (names.isEmpty())
         return;
     event->acceptProposedAction();

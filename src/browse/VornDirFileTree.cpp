@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -126,6 +127,11 @@ TVornDirFileTree::TVornDirFileTree(QWidget* parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { NodeDoubleClicked(); });
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionChanged(current); });
+    // After the selection has moved and the view has laid the rows out.
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        EnsureSelectedNameVisible();
+        QMetaObject::invokeMethod(this, [this] { EnsureSelectedNameVisible(); }, Qt::QueuedConnection);
+    });
 }
 
 TVornDirFileTree::~TVornDirFileTree()
@@ -238,7 +244,11 @@ bool TVornDirFileTree::IsDriveNode(const QTreeWidgetItem* node) const
 QTreeWidgetItem* TVornDirFileTree::Selected() const
 {
     QTreeWidgetItem* current = currentItem();
-    if (current && current->isSelected())
+    // With one node selected at a time the current node is the selected
+    // one. A mouse press makes the node current before the selection
+    // follows it, and the change of folder is reported in between: the
+    // node pressed is the folder the user chose.
+    if (current && (current->isSelected() || !MultiSelect()))
         return current;
     const QList<QTreeWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -423,10 +433,14 @@ std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(
         if (!d.Ready)
             continue;
         info.Serial = d.Serial == 0 ? 1 : d.Serial;
-        if (!d.Label.isEmpty())
+        if (!d.Label.isEmpty()) {
             info.Name = d.Label;
-        if (asked[j].Kind == dkRemote && !d.RemoteName.isEmpty())
+            info.KindNamed = false;
+        }
+        if (asked[j].Kind == dkRemote && !d.RemoteName.isEmpty()) {
             info.Name = d.RemoteName;
+            info.KindNamed = false;
+        }
     }
     return infos;
 }
@@ -434,6 +448,36 @@ std::vector<TVornDirFileTree::TDriveInfo> TVornDirFileTree::DriveInfos(
 TVornDirFileTree::TDriveInfo TVornDirFileTree::GetDriveInfo(const TVolume& volume, bool skipFloppies)
 {
     return DriveInfos({volume}, skipFloppies).front();
+}
+
+void TVornDirFileTree::EnsureSelectedNameVisible()
+{
+    QTreeWidgetItem* node = Selected();
+    if (!node)
+        return;
+    const QRect row = visualItemRect(node);
+    if (row.isEmpty())
+        return;
+    // The icon and the first letters of the name: what a person needs to
+    // tell the node. The expand button left of it stays in view where it can.
+    const int wanted = iconSize().width() + 4 + fontMetrics().horizontalAdvance(QStringLiteral("WWWW"));
+    const int room = viewport()->width();
+    if (row.left() >= 0 && row.left() + std::min(wanted, row.width()) <= room)
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + row.left() - std::min(indentation(), std::max(0, room - wanted)));
+}
+
+void TVornDirFileTree::RenameKindNamedDrives()
+{
+    if (!FRoot)
+        return;
+    for (int i = 0; i < FRoot->childCount(); ++i) {
+        QTreeWidgetItem* node = FRoot->child(i);
+        const QString name = KindName(NodeKind(node));
+        if (node->data(0, KindNamedRole).toBool() && !name.isEmpty())
+            node->setText(0, DriveCaption(name, node->data(0, DriveRootRole).toString()));
+    }
 }
 
 void TVornDirFileTree::LoadDrives(bool skipFloppies)
@@ -455,6 +499,7 @@ void TVornDirFileTree::LoadDrives(bool skipFloppies)
         QTreeWidgetItem* node = NewNode(DriveCaption(info.Name, volumes[i].Root), info.Image);
         node->setData(0, SerialRole, static_cast<uint>(info.Serial));
         node->setData(0, DriveRootRole, volumes[i].Root);
+        node->setData(0, KindNamedRole, info.KindNamed);
         FRoot->addChild(node);
         if (info.Serial != 0) {
             if (FQuickSearch)
@@ -649,6 +694,7 @@ bool TVornDirFileTree::UpdateDrive(QTreeWidgetItem* node)
         if (info.Serial != NodeSerial(node)) {
             node->setData(0, SerialRole, static_cast<uint>(info.Serial));
             node->setText(0, DriveCaption(info.Name, root));
+            node->setData(0, KindNamedRole, info.KindNamed);
             SetNodeKind(node, info.Image);
             DropChildren(node);
         }

@@ -38,6 +38,7 @@ public:
         SerialRole = Qt::UserRole, // a volume node's serial, 0 when not read or not ready
         KindRole = Qt::UserRole + 1, // the node's kind = image index
         DriveRootRole = Qt::UserRole + 2, // a volume node's mount point with "/"
+        KindNamedRole = Qt::UserRole + 3, // a volume node named after its kind (no label)
     };
 
     explicit TVornDirFileTree(QWidget* parent = nullptr);
@@ -98,12 +99,21 @@ public:
         QString Name; // display name: kind name, label or remote name; empty for an unknown kind
         int Image = -1;
         std::uint32_t Serial = 0; // 0: not read or not ready
+        bool KindNamed = true; // Name is the kind's name, not a label or remote name
     };
     TDriveInfo GetDriveInfo(const TVolume& volume, bool skipFloppies);
     QString GetNodePath(const QTreeWidgetItem* node) const;
     QString GetSelectedPath() const;
     void SelectPath(const QString& path);
     void UpdateSelected();
+    // Scrolls the tree sideways, where needed, so that the selected node's
+    // icon and the start of its name are in view (done on every change of
+    // the selection; the owner calls it again after restoring a scroll
+    // position of its own).
+    void EnsureSelectedNameVisible();
+    // Names the volumes that show their kind (no label) with the kind names
+    // as they are now, after the texts were translated.
+    void RenameKindNamedDrives();
     // False when the node could not be read in time or its volume is gone
     // or not ready (the selection went back).
     bool RefreshNode(QTreeWidgetItem* node);

@@ -160,7 +160,8 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
             painter.drawImage(rl + (r.width() - w + 1) / 2, rt + (r.height() - h - captionHeight) / 2, thumb);
         if (!info.ImageInfo.isEmpty()) {
             painter.setPen(ToQColor(clWindowText));
-            const QRect text(QPoint(rl + 1, rt + h - 1), QPoint(rr - 2, rb - 2));
+            // Inside the frame: the caption never covers its edges.
+            const QRect text(QPoint(fl + 1, rt + h - 1), QPoint(fr - 1, rb - 2));
             painter.setFont(InfoFont(FView->font(), info.ImageInfo, text.width()));
             painter.drawText(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, info.ImageInfo);
             painter.setFont(FView->font());
@@ -177,10 +178,12 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
         FView->QueueThumbnail(item);
     }
 
-    // Selection mesh over the picture.
+    // Selection mesh over the picture. Only a selected cell looks selected:
+    // the cell that has the focus without being selected (the first one once
+    // the list takes the focus) shows the focus rectangle alone.
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool selected = option.state & QStyle::State_Selected;
-    const bool highlighted = focused || selected;
+    const bool highlighted = selected;
     if (highlighted) {
         const QRect o = Narrowed(QRect(QPoint(rl + 1, rt + 1), QPoint(rr - 1, rt + covered - 1)), m);
         if (FMesh.isNull())
@@ -195,7 +198,7 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
     const QRect label = LabelRect(option.rect);
     painter.fillRect(label, ToQColor(highlighted ? clHighlight : clWindow));
     const QColor textColor = ToQColor(highlighted ? clHighlightText : clWindowText);
-    if (highlighted && FView->hasFocus()) {
+    if ((focused || selected) && FView->hasFocus()) {
         painter.setPen(QPen(textColor, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(label.adjusted(0, 0, -1, -1));

@@ -204,7 +204,10 @@ void TVornThumbView::RunListing(const TListRequest& request)
     QString archiveFolder;
     QStringList archiveFiles;
     const bool archive = ListArchive && ListArchive(imageDir, archiveFolder, archiveFiles);
-    FImageDir = archive ? archiveFolder : IncludeTrailingSlash(imageDir);
+    // The folder the records will be named after. It becomes the view's
+    // ImageDir only with the records themselves: a listing that another
+    // one replaces leaves nothing of its own behind.
+    const QString listedDir = archive ? archiveFolder : IncludeTrailingSlash(imageDir);
 
     // No cell may queue work while the records are being replaced.
     FListing = true;
@@ -223,7 +226,7 @@ void TVornThumbView::RunListing(const TListRequest& request)
             return;
     } else {
         FSearchThread = std::make_unique<TVornSearchDirThread>(
-            this, FImageDir, [this](const QString& dir) { FindDir(dir); },
+            this, listedDir, [this](const QString& dir) { FindDir(dir); },
             [this](const QString& file) { FindFile(file); }, searchHidden, searchSubDir);
     }
 
@@ -233,14 +236,15 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FModel->SetCount(0);
     FSuppressSelectEvents = false;
     FFileInfos.Clear();
+    FImageDir.clear();
     if (archive) {
         // An archive level is listed by its plug-in, already complete.
-        FindDir(FImageDir);
+        FindDir(listedDir);
         for (const QString& file : std::as_const(archiveFiles))
             FindFile(file);
         FindDir(QString());
     } else {
-        FSearchThread->Restart(FImageDir, searchHidden, searchSubDir);
+        FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
         FSearchThread->WaitUntilIdle();
     }
     // Another listing asked for during the wait replaces this one.
@@ -250,6 +254,7 @@ void TVornThumbView::RunListing(const TListRequest& request)
     const int count = FFileInfos.Count();
     if (count > 0)
         FFileInfos.Sort();
+    FImageDir = listedDir;
     FListing = false;
     FModel->SetCount(count);
     if (count > 0)

@@ -228,6 +228,7 @@ bool initOther(TGdipImage::TData& d)
     d.Frames = 1;
     if (d.Format == TGdipImage::FormatGif) {
         d.Frames = std::max(1u, info.Frames);
+        d.CompleteFrames = info.CompleteFrames;
         if (info.Frames > 1) {
             info.Delays.resize(info.Frames);
             d.Properties.push_back(longsItem(PropertyTagFrameDelay, info.Delays));
@@ -590,6 +591,11 @@ TGdipStatus TGdipImage::SelectActiveFrame(unsigned index)
         return Ok;
     if (d->Format != FormatGif)
         return index == 0 ? Ok : InvalidParameter;
+    // A frame cut off inside its data would show torn: it fails like a
+    // frame that cannot be read, so that playback stops on the last whole
+    // one. The first frame shows what there is of it.
+    if (index > 0 && index >= d->CompleteFrames)
+        return GenericError;
     try {
         QImage image = d->Sequence.Read(d->Bytes, qtFormatName(d->Format), index);
         d->ActiveFrame = index;

@@ -51,6 +51,8 @@ struct TGdipImage::TData {
     float DpiY = 0;
     TGdipPixelFormat PixelFormat = PixelFormatUndefined;
     unsigned Frames = 0;
+    // Frames from this one on were cut off inside their data (GIF).
+    unsigned CompleteFrames = 0;
     unsigned ActiveFrame = 0;
     std::vector<TPropertyItem> Properties;
     QByteArray ExifThumbnail;

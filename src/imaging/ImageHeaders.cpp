@@ -169,6 +169,7 @@ bool readGif(TReader& r, TImageHeaderInfo& info)
             pendingDelay = 0;
             if (!skipSubBlocks(r, pos))
                 break;
+            info.CompleteFrames = info.Frames;
         } else {
             break;
         }

@@ -21,6 +21,9 @@ struct TImageHeaderInfo {
     // GIF only: frames (graphic blocks), their delays in hundredths of a
     // second (0 for a frame without control extension), and the loop count.
     unsigned Frames = 0;
+    // GIF only: the frames whose data is all there (the first ones); a
+    // frame after them was cut off inside its data.
+    unsigned CompleteFrames = 0;
     std::vector<std::uint32_t> Delays;
     bool HasLoopCount = false;
     std::uint16_t LoopCount = 0;

@@ -1,5 +1,7 @@
 #include "shell/FileNames.h"
 
+#include <QUrl>
+
 namespace {
 
 constexpr char16_t RawBase = 0xDC00;
@@ -109,4 +111,15 @@ bool HasRawBytes(const QString& name)
             return true;
     }
     return false;
+}
+
+QString FileNameFromUrl(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString local = url.toLocalFile();
+    // Only the path's own bytes: a host part (file://host/...) is left to Qt.
+    if (!url.host().isEmpty())
+        return local;
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }

@@ -10,9 +10,14 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
+
 QString DecodeFileName(const QByteArray& bytes);
 QByteArray EncodeFileName(const QString& name);
 // The name for people: every kept byte becomes U+FFFD.
 QString DisplayFileName(const QString& name);
 // True when the name holds kept bytes (Qt's own file classes cannot open it).
 bool HasRawBytes(const QString& name);
+// The local file a file:// URL names, its percent-encoded bytes kept as
+// bytes (QUrl::toLocalFile reads them as UTF-8); empty for other URLs.
+QString FileNameFromUrl(const QUrl& url);

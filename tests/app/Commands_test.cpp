@@ -64,7 +64,7 @@ const TActionRow kActions[] = {
     {"actFitView", "View", "Fi&t Window", "Auto adjust size for fitting window when show picture", "", true, true},
     {"actMarkRotateInfo", "View", "&Remember Ratation", "Remember rotation (angle) when rotate the picture", "", true, true},
     {"actShowPicTip", "View", "Show P&icture Detail", "Show picture detail in thumbnail list", "", true, true},
-    {"actUseThumbnailCache", "View", "Use Shared &Thumbnail Cache",
+    {"actUseThumbnailCache", "View", "Use S&hared Thumbnail Cache",
      "Use and fill the thumbnail cache shared with other programs", "", true, true},
     {"actShowArchives", "View", "Show &Archives as Folders", "Show archives as folders in the folder tree", "", true,
      false},

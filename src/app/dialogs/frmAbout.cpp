@@ -1,5 +1,6 @@
 #include "app/dialogs/frmAbout.h"
 
+#include <QBitmap>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,7 +38,7 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     connect(lbWeb, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
     btPicture = new QPushButton(this);
     btPicture->setObjectName(QStringLiteral("btPicture"));
-    btPicture->setIcon(QIcon(QStringLiteral(":/VornBmpData/VORNTHUMVIEWDEFICON")));
+    btPicture->setIcon(QIcon(PictureWithoutKeyColour()));
     btPicture->setIconSize(QSize(32, 32));
     btPicture->setFlat(true);
     connect(btPicture, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(SecondAddress())); });
@@ -55,6 +56,17 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     layout->addStretch(1);
     layout->addLayout(webRow);
     layout->addWidget(btOK, 0, Qt::AlignRight);
+}
+
+QPixmap TfrmAbout::PictureWithoutKeyColour()
+{
+    // The bitmap's top-left colour marks its background, as with the
+    // placeholder thumbnail.
+    const QImage image(QStringLiteral(":/VornBmpData/VORNTHUMVIEWDEFICON"));
+    QPixmap pixmap = QPixmap::fromImage(image);
+    if (!image.isNull())
+        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskOutColor)));
+    return pixmap;
 }
 
 QString TfrmAbout::WebAddress()

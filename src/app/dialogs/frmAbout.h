@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPixmap;
 class QPushButton;
 
 class TfrmAbout : public QDialog {
@@ -20,5 +21,7 @@ public:
     QPushButton* btOK = nullptr;
 
     static QString WebAddress();
+    // The picture of the button, its key colour (top-left pixel) made transparent.
+    static QPixmap PictureWithoutKeyColour();
     static QString SecondAddress();
 };

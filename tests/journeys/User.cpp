@@ -1,0 +1,499 @@
+#include "journeys/User.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/fMain.h"
+#include "app/PaintBox.h"
+#include "app/ScrollBox.h"
+#include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
+#include "shell/FileNames.h"
+
+namespace {
+
+QString withSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('|')) ? path : path + QLatin1Char('/');
+}
+
+// The node of the tree whose path is Path (with or without a trailing "/"),
+// among the nodes the tree holds now.
+QTreeWidgetItem* findNode(TVornDirFileTree& tree, const QString& path)
+{
+    const QString wanted = withSlash(path);
+    QTreeWidgetItemIterator it(&tree);
+    for (; *it; ++it) {
+        if (TVornDirFileTree::NodeKind(*it) == nkPlaceholder)
+            continue;
+        const QString nodePath = tree.GetNodePath(*it);
+        if (nodePath == path || withSlash(nodePath) == wanted)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TUser::TUser(TfMain& window)
+    : W(window)
+{
+}
+
+// ---- low-level input ----------------------------------------------------
+
+QWindow* TUser::WindowOf(QWidget* widget, QPoint& point)
+{
+    QWidget* top = widget->window();
+    point = widget->mapTo(top, point);
+    return top->windowHandle();
+}
+
+void TUser::MoveTo(QWidget* widget, QPoint point, Qt::MouseButtons)
+{
+    QWindow* window = WindowOf(widget, point);
+    QTest::mouseMove(window, point);
+}
+
+void TUser::PressAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* window = WindowOf(widget, point);
+    QTest::mousePress(window, button, modifiers, point);
+}
+
+void TUser::ReleaseAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* window = WindowOf(widget, point);
+    QTest::mouseRelease(window, button, modifiers, point);
+}
+
+void TUser::ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool twice)
+{
+    ASSERT_TRUE(widget->isVisible()) << "clicking a widget that is not on screen";
+    ASSERT_TRUE(widget->rect().contains(point)) << "clicking outside the widget";
+    QPointer<QWidget> guard(widget);
+    QWindow* window = WindowOf(widget, point);
+    QTest::mouseMove(window, point);
+    if (twice)
+        QTest::mouseDClick(window, button, modifiers, point);
+    else
+        QTest::mouseClick(window, button, modifiers, point);
+}
+
+void TUser::Press(const QKeySequence& keys)
+{
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination combination = keys[i];
+        Press(combination.key(), combination.keyboardModifiers());
+    }
+}
+
+void TUser::Press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::activeModalWidget();
+    if (!target)
+        target = QApplication::activeWindow() ? QApplication::activeWindow() : &W;
+    PressIn(target, key, modifiers);
+}
+
+void TUser::Type(const QString& text)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::activeModalWidget();
+    if (!target)
+        target = QApplication::activeWindow() ? QApplication::activeWindow() : &W;
+    TypeIn(target, text);
+}
+
+void TUser::PressIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+}
+
+void TUser::TypeIn(QWidget* widget, const QString& text)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const QChar c : text) {
+        // Keys named after their character; the text carries the character itself.
+        const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, QString(c));
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, QString(c));
+        QApplication::processEvents();
+    }
+}
+
+void TUser::ClickIn(QWidget* widget, QPoint point)
+{
+    if (point == QPoint(-1, -1))
+        point = widget->rect().center();
+    ClickAt(widget, point, Qt::LeftButton, Qt::NoModifier);
+}
+
+// ---- the folder tree -----------------------------------------------------
+
+QTreeWidgetItem* TUser::ShowFolder(const QString& path)
+{
+    TVornDirFileTree& tree = *W.VornDirFileTree1;
+    QTreeWidgetItem* node = findNode(tree, path);
+    if (!node) {
+        // Open the deepest shown ancestor by its expand button and look again.
+        QString parent = withSlash(path);
+        while (!node) {
+            const int cut = parent.lastIndexOf(QRegularExpression(QStringLiteral("[/|]")), parent.size() - 2);
+            if (cut <= 0)
+                break;
+            parent = parent.left(cut + 1);
+            QTreeWidgetItem* ancestor = findNode(tree, parent);
+            if (!ancestor)
+                continue;
+            if (ancestor->isExpanded()) {
+                ADD_FAILURE() << "no node " << path.toStdString() << " below the open "
+                              << parent.toStdString();
+                return nullptr;
+            }
+            ClickExpandButton(parent);
+            return ShowFolder(path);
+        }
+    }
+    if (!node) {
+        ADD_FAILURE() << "no node for " << path.toStdString();
+        return nullptr;
+    }
+    // As with the scroll bar: the row comes into view, nothing else changes.
+    tree.scrollToItem(node);
+    QApplication::processEvents();
+    return node;
+}
+
+void TUser::ClickExpandButton(const QString& path)
+{
+    TVornDirFileTree& tree = *W.VornDirFileTree1;
+    QTreeWidgetItem* node = ShowFolder(path);
+    if (!node)
+        return;
+    // The expand button sits in the indentation left of the row's text.
+    const QRect row = tree.visualItemRect(node);
+    const QPoint button(row.left() - tree.indentation() / 2, row.center().y());
+    ASSERT_GE(button.x(), 0) << "the expand button is scrolled out of view";
+    ClickAt(tree.viewport(), button, Qt::LeftButton, Qt::NoModifier);
+    Settle();
+}
+
+void TUser::ClickFolder(const QString& path)
+{
+    TVornDirFileTree& tree = *W.VornDirFileTree1;
+    QTreeWidgetItem* node = ShowFolder(path);
+    if (!node)
+        return;
+    const QRect row = tree.visualItemRect(node);
+    // On the node's icon and the start of its name, where a person aims.
+    const QPoint point(std::max(row.left() + 10, 1), row.center().y());
+    ClickAt(tree.viewport(), point, Qt::LeftButton, Qt::NoModifier);
+}
+
+void TUser::DoubleClickFolder(const QString& path)
+{
+    TVornDirFileTree& tree = *W.VornDirFileTree1;
+    QTreeWidgetItem* node = ShowFolder(path);
+    if (!node)
+        return;
+    const QRect row = tree.visualItemRect(node);
+    ClickAt(tree.viewport(), QPoint(row.left() + 10, row.center().y()), Qt::LeftButton, Qt::NoModifier, true);
+}
+
+void TUser::RightClickFolder(const QString& path)
+{
+    TVornDirFileTree& tree = *W.VornDirFileTree1;
+    QTreeWidgetItem* node = ShowFolder(path);
+    if (!node)
+        return;
+    const QRect row = tree.visualItemRect(node);
+    ClickAt(tree.viewport(), QPoint(row.left() + 10, row.center().y()), Qt::RightButton, Qt::NoModifier);
+}
+
+// ---- the thumbnail list --------------------------------------------------
+
+QPoint TUser::ThumbPoint(const QString& name)
+{
+    TVornThumbView& view = *W.ThumbView;
+    int index = -1;
+    for (int i = 0; i < view.Count(); ++i)
+        if (view.ItemCaption(i) == name)
+            index = i;
+    if (index < 0) {
+        ADD_FAILURE() << "no thumbnail named " << name.toStdString();
+        return QPoint(-1, -1);
+    }
+    // As with the scroll bar.
+    view.scrollTo(view.model()->index(index, 0), QAbstractItemView::EnsureVisible);
+    QApplication::processEvents();
+    return view.visualRect(view.model()->index(index, 0)).center();
+}
+
+void TUser::ClickThumb(const QString& name, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint point = ThumbPoint(name);
+    if (point.x() >= 0)
+        ClickAt(W.ThumbView->viewport(), point, Qt::LeftButton, modifiers);
+}
+
+void TUser::DoubleClickThumb(const QString& name)
+{
+    const QPoint point = ThumbPoint(name);
+    if (point.x() >= 0)
+        ClickAt(W.ThumbView->viewport(), point, Qt::LeftButton, Qt::NoModifier, true);
+}
+
+void TUser::RightClickThumb(const QString& name)
+{
+    const QPoint point = ThumbPoint(name);
+    if (point.x() >= 0)
+        ClickAt(W.ThumbView->viewport(), point, Qt::RightButton, Qt::NoModifier);
+}
+
+void TUser::RightClickEmptyThumbArea()
+{
+    QWidget* viewport = W.ThumbView->viewport();
+    ClickAt(viewport, QPoint(viewport->width() - 3, viewport->height() - 3), Qt::RightButton, Qt::NoModifier);
+}
+
+// ---- the picture area ----------------------------------------------------
+
+QPoint TUser::PicturePoint() const
+{
+    // The middle of the part of the picture that shows.
+    QWidget* viewport = W.ScrollBox1->viewport();
+    const QRect shown = QRect(W.PaintBox1->mapTo(viewport, QPoint(0, 0)), W.PaintBox1->size()).intersected(viewport->rect());
+    return W.PaintBox1->mapFrom(viewport, shown.center());
+}
+
+void TUser::ClickPicture()
+{
+    ClickAt(W.PaintBox1, PicturePoint(), Qt::LeftButton, Qt::NoModifier);
+}
+
+void TUser::DoubleClickPicture()
+{
+    ClickAt(W.PaintBox1, PicturePoint(), Qt::LeftButton, Qt::NoModifier, true);
+}
+
+void TUser::RightClickPicture()
+{
+    ClickAt(W.PaintBox1, PicturePoint(), Qt::RightButton, Qt::NoModifier);
+}
+
+void TUser::DragPicture(QPoint from, QPoint to)
+{
+    QWidget* box = W.PaintBox1;
+    MoveTo(box, from, Qt::NoButton);
+    PressAt(box, from, Qt::LeftButton, Qt::NoModifier);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        QPoint local = p;
+        QWindow* window = WindowOf(box, local);
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                            QEvent::MouseMove, Qt::NoModifier, 0);
+        QApplication::processEvents();
+    }
+    ReleaseAt(box, to, Qt::LeftButton, Qt::NoModifier);
+}
+
+void TUser::WheelPicture(int delta, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* box = W.PaintBox1->isVisible() && W.PaintBox1->width() > 0 ? static_cast<QWidget*>(W.PaintBox1)
+                                                                           : W.ScrollBox1->viewport();
+    const QPoint point = box == W.PaintBox1 ? PicturePoint() : box->rect().center();
+    const QPointF global = box->mapToGlobal(QPointF(point));
+    // Delivered like the window system's wheel: to the widget under the
+    // pointer, passed on to its parents while nobody takes it.
+    QWidget* target = box->childAt(point) ? box->childAt(point) : box;
+    QWheelEvent event(target->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(target, &event);
+    QApplication::processEvents();
+}
+
+// ---- menus ---------------------------------------------------------------
+
+QMenu* TUser::OpenMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+void TUser::CloseMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QApplication::processEvents();
+}
+
+void TUser::MenuByKeys(QChar menuLetter, const QString& itemLetters)
+{
+    Press(menuLetter.toUpper().unicode(), Qt::AltModifier);
+    ASSERT_NE(OpenMenu(), nullptr) << "Alt+" << QString(menuLetter).toStdString() << " opened no menu";
+    for (const QChar letter : itemLetters) {
+        QMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << "no menu open for the letter " << QString(letter).toStdString();
+        PressIn(menu, letter.toUpper().unicode());
+    }
+}
+
+void TUser::MenuByMouse(QMenu* menu, QAction* item)
+{
+    QMenuBar* bar = W.menuBar();
+    // Sub-menus are reached through their parents: the chain of menus from
+    // the bar down to Menu.
+    std::vector<QMenu*> chain {menu};
+    while (true) {
+        QMenu* top = chain.front();
+        QMenu* parent = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->menu() == top)
+                parent = nullptr;
+        if (bar->actions().contains(top->menuAction()))
+            break;
+        for (QMenu* candidate : W.findChildren<QMenu*>())
+            if (candidate->actions().contains(top->menuAction()))
+                parent = candidate;
+        if (!parent)
+            break;
+        chain.insert(chain.begin(), parent);
+    }
+    const QRect title = bar->actionGeometry(chain.front()->menuAction());
+    ASSERT_TRUE(title.isValid()) << "the menu is not in the menu bar";
+    ClickAt(bar, title.center(), Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(chain.front()->isVisible()) << "a click on the title opened no menu";
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QMenu* open = chain[i - 1];
+        ClickAt(open, open->actionGeometry(chain[i]->menuAction()).center(), Qt::LeftButton, Qt::NoModifier);
+        ASSERT_TRUE(chain[i]->isVisible()) << "the sub-menu did not open";
+    }
+    QMenu* last = chain.back();
+    const QRect geometry = last->actionGeometry(item);
+    ASSERT_TRUE(geometry.isValid() && item->isVisible()) << "the item is not shown in the menu";
+    ClickAt(last, geometry.center(), Qt::LeftButton, Qt::NoModifier);
+}
+
+void TUser::ClickOpenMenuItem(QAction* item)
+{
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr) << "no menu is open";
+    for (QMenu* candidate = menu; candidate;) {
+        const QRect geometry = candidate->actionGeometry(item);
+        if (geometry.isValid() && candidate->actions().contains(item)) {
+            ClickAt(candidate, geometry.center(), Qt::LeftButton, Qt::NoModifier);
+            return;
+        }
+        // An item in a sub-menu: open the sub-menu first.
+        QMenu* sub = nullptr;
+        for (QAction* action : candidate->actions())
+            if (action->menu() && action->menu()->actions().contains(item) && action->isVisible())
+                sub = action->menu();
+        if (!sub)
+            break;
+        ClickAt(candidate, candidate->actionGeometry(sub->menuAction()).center(), Qt::LeftButton, Qt::NoModifier);
+        candidate = sub;
+    }
+    ADD_FAILURE() << "the item " << item->objectName().toStdString() << " is not in the open menu";
+}
+
+// ---- files dropped -------------------------------------------------------
+
+void TUser::DropFiles(const QStringList& paths, QWidget* target, QPoint point)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    // What a file manager puts on the clipboard of a drag: the URIs with the
+    // names' own bytes, which is what a name that is not UTF-8 needs.
+    QByteArray uriList;
+    for (const QString& path : paths)
+        uriList += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    data->setData(QStringLiteral("text/uri-list"), uriList);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        delete data;
+        ADD_FAILURE() << "the window refused the drag";
+        return;
+    }
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    delete data;
+}
+
+// ---- dialogs -------------------------------------------------------------
+
+void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
+{
+    ++FDialogsPending;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, answer, waited] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            // Non-modal windows of our own (properties) count as dialogs too.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != &W && top->isVisible() && top->isWindow() && qobject_cast<QDialog*>(top)
+                    && !top->property("journeyAnswered").toBool())
+                    dialog = top;
+        }
+        if (!dialog || !dialog->isVisible()) {
+            if (++*waited > 1000) {
+                poll->deleteLater();
+                ADD_FAILURE() << "the dialog never showed";
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        dialog->setProperty("journeyAnswered", true);
+        --FDialogsPending;
+        answer(dialog);
+    });
+    poll->start();
+}
+
+bool TUser::DialogAnswered(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return FDialogsPending == 0; }, timeoutMs);
+}
+
+// ---- waiting -------------------------------------------------------------
+
+void TUser::Settle(int timeoutMs)
+{
+    const bool settled = QTest::qWaitFor(
+        [this] {
+            return !W.StartupBusy() && !W.ThumbView->ListingBusy();
+        },
+        timeoutMs);
+    EXPECT_TRUE(settled) << "the window never settled";
+}

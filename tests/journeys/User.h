@@ -1,0 +1,99 @@
+// TUser: a person at the main window. Every step is what a person does —
+// a mouse button pressed and released at a point on the screen, a key
+// typed, the wheel turned, files dropped — delivered through the window
+// system's path (QWindow), so the program meets Qt's own order of events:
+// press, current item, selection, release, click, context menu, shortcut.
+// A step never calls a handler, sets a current item or triggers an action.
+// What the user sees is read from the window afterwards. UI thread.
+#pragma once
+
+#include <functional>
+
+#include <QKeySequence>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+class QWidget;
+class QWindow;
+class TfMain;
+
+class TUser {
+public:
+    explicit TUser(TfMain& window);
+
+    // The folder tree. The node of Path is brought into view the way a
+    // person does it: the expand buttons of its parents are clicked and the
+    // tree scrolled until its row shows.
+    void ClickFolder(const QString& path);
+    void DoubleClickFolder(const QString& path);
+    void RightClickFolder(const QString& path);
+    void ClickExpandButton(const QString& path);
+    QTreeWidgetItem* ShowFolder(const QString& path);
+
+    // The thumbnail list: the cell of the item named Name (scrolled into
+    // view first, as with the scroll bar).
+    void ClickThumb(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void DoubleClickThumb(const QString& name);
+    void RightClickThumb(const QString& name);
+    void RightClickEmptyThumbArea();
+
+    // The picture area.
+    void ClickPicture();
+    void DoubleClickPicture();
+    void RightClickPicture();
+    void DragPicture(QPoint from, QPoint to);
+    void WheelPicture(int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Keys go to the window that has the focus, as typed.
+    void Press(const QKeySequence& keys);
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Type(const QString& text);
+
+    // Menus. By keys: Alt with the menu's letter, then the items' letters
+    // in turn (a sub-menu opens with its own letter). By mouse: a click on
+    // the menu's title in the menu bar, then on the item.
+    void MenuByKeys(QChar menuLetter, const QString& itemLetters);
+    void MenuByMouse(QMenu* menu, QAction* item);
+    // Clicks Item in the pop-up menu that is open (a context menu).
+    void ClickOpenMenuItem(QAction* item);
+    // The pop-up menu that is open, or null.
+    static QMenu* OpenMenu();
+    void CloseMenus();
+
+    // Files dropped from a file manager onto Target at Point.
+    void DropFiles(const QStringList& paths, QWidget* target, QPoint point);
+
+    // Answers the next modal dialog or message box as soon as it shows:
+    // Answer gets the dialog and acts on it with Press, Type and clicks of
+    // its own. A dialog that never comes fails the test when the next
+    // step waits for it (DialogAnswered).
+    void WhenDialogShows(std::function<void(QWidget* dialog)> answer);
+    bool DialogAnswered(int timeoutMs = 10000);
+    // Key presses and clicks inside a dialog.
+    static void PressIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void TypeIn(QWidget* widget, const QString& text);
+    static void ClickIn(QWidget* widget, QPoint point = QPoint(-1, -1));
+
+    // Waits until the window has settled: no listing, locate, probe or
+    // thumbnail still under way.
+    void Settle(int timeoutMs = 30000);
+
+    TfMain& Window() { return W; }
+
+private:
+    static void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                        bool twice = false);
+    static void PressAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    static void ReleaseAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    static void MoveTo(QWidget* widget, QPoint point, Qt::MouseButtons buttons);
+    static QWindow* WindowOf(QWidget* widget, QPoint& point);
+    QPoint ThumbPoint(const QString& name);
+    QPoint PicturePoint() const;
+
+    TfMain& W;
+    int FDialogsPending = 0;
+};
