@@ -11,6 +11,7 @@
 #include "app/MainCommands.h"
 #include "app/PictureView.h"
 #include "app/StatusBar.h"
+#include "app/dialogs/SavePictureDialog.h"
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornFileInfo.h"
@@ -161,11 +162,7 @@ void TFileCommands::SavePicture(bool currentSize)
         return;
     }
     const QString filter = TranslateText(QString::fromLatin1(SavePicFilter));
-    QFileDialog dlgSavePic(&W);
-    dlgSavePic.setObjectName(QStringLiteral("dlgSavePic"));
-    dlgSavePic.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlgSavePic.setAcceptMode(QFileDialog::AcceptSave);
-    dlgSavePic.setFileMode(QFileDialog::AnyFile);
+    TSavePictureDialog dlgSavePic(&W);
     dlgSavePic.setNameFilters(DialogNameFilters(filter));
     dlgSavePic.selectNameFilter(dlgSavePic.nameFilters().value(0));
     dlgSavePic.setDefaultSuffix(QStringLiteral("jpg"));

@@ -160,6 +160,12 @@ void TFullScreen::Leave()
         W.setGeometry(FGeometry);
     if (!W.Commands->actFitView->isChecked())
         W.PictureView().ReloadForNewArea();
+    // The hidden list lost its place; it shows the picture's cell again
+    // once it is laid out anew (now, and after the window's new size).
+    TVornThumbView* view = W.ThumbView;
+    const auto keepInView = [view] { view->MakeVisible(view->ItemIndex()); };
+    keepInView();
+    QTimer::singleShot(0, view, keepInView);
 }
 
 QString TFullScreen::OverlayText() const

@@ -14,7 +14,10 @@ class TPanelLabel : public QLabel {
 public:
     TPanelLabel(int width, TStatusBar::TPanelFit fit, QWidget* parent) : QLabel(parent), FWidth(width), FFit(fit) {}
 
-    QSize sizeHint() const override { return {std::max(FWidth, WholeWidth()), QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {FFit == TStatusBar::pfWhole ? std::max(FWidth, WholeWidth()) : FWidth, QLabel::sizeHint().height()};
+    }
     QSize minimumSizeHint() const override
     {
         return {FFit == TStatusBar::pfWhole ? WholeWidth() : 0, QLabel::minimumSizeHint().height()};

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDir>
@@ -49,6 +48,7 @@
 #include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
+#include "widgets/KeyColour.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PaintBox.h"
 
@@ -120,10 +120,7 @@ QPixmap makeDefaultThumbnail()
         for (int y = 0; y < placed.Height(); ++y)
             std::copy_n(placed.Scanline(y), 3 * placed.Width(), cell.Scanline(top + y) + 3 * left);
     }
-    const QImage image = cell.AsQImage().copy();
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskOutColor)));
-    return pixmap;
+    return WithKeyColourTransparent(cell.AsQImage().copy());
 }
 
 class TLoadError : public std::runtime_error {

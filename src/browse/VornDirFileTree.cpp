@@ -243,12 +243,13 @@ bool TVornDirFileTree::IsDriveNode(const QTreeWidgetItem* node) const
 
 QTreeWidgetItem* TVornDirFileTree::Selected() const
 {
+    // A mouse press makes a node current before the selection follows it,
+    // and the change is reported in between: while it is, the node the
+    // change names is the one the user chose.
+    if (FChangingTo.isValid())
+        return itemFromIndex(FChangingTo);
     QTreeWidgetItem* current = currentItem();
-    // With one node selected at a time the current node is the selected
-    // one. A mouse press makes the node current before the selection
-    // follows it, and the change of folder is reported in between: the
-    // node pressed is the folder the user chose.
-    if (current && (current->isSelected() || !MultiSelect()))
+    if (current && current->isSelected())
         return current;
     const QList<QTreeWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -633,6 +634,7 @@ void TVornDirFileTree::UpdateSelected()
         return;
     DropChildren(node);
     RefreshNode(node);
+    EnsureSelectedNameVisible();
 }
 
 // ---- reading ----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -184,6 +185,9 @@ private:
 
     QTreeWidgetItem* FRoot = nullptr;
     QTreeWidgetItem* FCurrentNode = nullptr;
+    // The node a selection change names, while the owner hears of it (a
+    // persistent index: a node dropped meanwhile is not named any more).
+    QPersistentModelIndex FChangingTo;
     QTreeWidgetItem* FPreviousNode = nullptr;
     bool FKeyNavPending = false;
     bool FDblClickSeen = false;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "browse/VornDirFileTree.h"
 
@@ -40,8 +41,15 @@ void TVornDirFileTree::NodeDoubleClicked()
 
 void TVornDirFileTree::SelectionChanged(QTreeWidgetItem* current)
 {
-    if (OnChange)
+    if (OnChange) {
+        const QPersistentModelIndex outer = FChangingTo;
+        FChangingTo = current ? QPersistentModelIndex(indexFromItem(current)) : QPersistentModelIndex();
+        // The owner's handler may list the folder and let events run.
+        QPointer<TVornDirFileTree> alive(this);
         OnChange(this, current);
+        if (alive)
+            FChangingTo = outer;
+    }
     if (!FKeyNavPending)
         return;
     FKeyNavPending = false;

@@ -154,7 +154,7 @@ TEST_F(ZoomTest, KeysShowActualSizeStepAndReturnToTheFittedPicture)
     EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(ZoomTest, InFromTheFittedSizeTakesTheNextStep)
+TEST_F(ZoomTest, InFromTheFittedSizeTakesTheNextVisibleStep)
 {
     const double fitted = zoom().ShownScale();
     ASSERT_GT(fitted, 0.0);
@@ -162,7 +162,7 @@ TEST_F(ZoomTest, InFromTheFittedSizeTakesTheNextStep)
     w->Commands->actZoomIn->trigger();
     double expected = 0;
     for (int i = 0; i < TZoom::StepCount && expected == 0; ++i)
-        if (TZoom::Steps[i] > fitted * 1.001)
+        if (TZoom::Steps[i] >= fitted * TZoom::MinStepRatio)
             expected = TZoom::Steps[i];
     EXPECT_DOUBLE_EQ(zoom().Factor(), expected);
     EXPECT_EQ(w->PaintBox1->width(), static_cast<int>(std::lround(1200 * expected)));

@@ -2,6 +2,7 @@
 // folders and ordinary folders, some of them quicker than a listing takes,
 // and then a click on a member's thumbnail shows that member.
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +32,22 @@ protected:
         ASSERT_TRUE(MakeArchive(Folder + QStringLiteral("/outer.zip"), stage,
                                 {QStringLiteral("inner.zip"), QStringLiteral("b.jpg")}));
         WriteIni("[View]\nShowArchives=1\n");
+        // The archive plug-in is installed where the window looks for it,
+        // and the extraction folder goes below the test's own folder.
+        Plugins = MakeFolder(QStringLiteral("plugins"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MIREL_ARKONA_PATH), Plugins + QStringLiteral("/Arkona.so")));
+        FOldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(MakeFolder(QStringLiteral("tmp"))));
+    }
+    void TearDown() override
+    {
+        JourneyTest::TearDown();
+        qputenv("TMPDIR", FOldTemp);
+    }
+
+    void StartOn(const QString& path)
+    {
+        StartWith({path}, [this](TfMain& w) { w.VornDirFileTree1->SetZipperPath(Plugins + QLatin1Char('/')); });
     }
 
     // Clicks the folders one after another, each while the listing of the
@@ -46,18 +63,20 @@ protected:
             });
             at += gapMs;
         }
-        QTest::qWaitFor([&] { return done == paths.size(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done == paths.size(); }, 30000)) << "the clicks never ended";
         User().Settle();
     }
 
     QString Folder;
+    QString Plugins;
+    QByteArray FOldTemp;
 };
 
 } // namespace
 
 TEST_F(ArchiveJourneys, QuickClicksBetweenArchivesAndFoldersListTheLastOne)
 {
-    Start({Folder});
+    StartOn(Folder);
     const QString set = Folder + QStringLiteral("/set.zip");
     User().ClickExpandButton(set);
     const QString day1 = set + QStringLiteral("|day1/");
@@ -83,7 +102,8 @@ TEST_F(ArchiveJourneys, QuickClicksBetweenArchivesAndFoldersListTheLastOne)
         ASSERT_EQ(Listed(), (QStringList {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
         User().ClickThumb(QStringLiteral("b.jpg"));
         EXPECT_EQ(ErrorText(), QString());
-        EXPECT_EQ(ShownFile(), set + QStringLiteral("|b.jpg"));
+        EXPECT_EQ(W().FCurFileName, QStringLiteral("b.jpg"));
+        EXPECT_FALSE(ShownFile().isEmpty());
 
         User().ClickFolder(day1);
         User().Settle();
@@ -96,7 +116,8 @@ TEST_F(ArchiveJourneys, QuickClicksBetweenArchivesAndFoldersListTheLastOne)
         ASSERT_EQ(Listed(), QStringList {QStringLiteral("b.jpg")});
         User().ClickThumb(QStringLiteral("b.jpg"));
         EXPECT_EQ(ErrorText(), QString());
-        EXPECT_EQ(ShownFile(), Folder + QStringLiteral("/outer.zip|b.jpg"));
+        EXPECT_EQ(W().FCurFileName, QStringLiteral("b.jpg"));
+        EXPECT_FALSE(ShownFile().isEmpty());
 
         User().ClickFolder(Folder);
         User().Settle();

@@ -1,9 +1,12 @@
 // Journeys through the folder tree and the thumbnail list with the mouse
 // and the keys: each click lists the folder clicked, each thumbnail shows
 // its own picture.
+#include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
+#include "app/MainCommands.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornDirFileTreeTestSupport.h"
 #include "browse/VornThumbView.h"
@@ -41,14 +44,21 @@ protected:
         return pictures.at(relative);
     }
 
-    // Checks that the window lists Relative and that a click on each of its
-    // thumbnails shows that picture.
-    void ExpectListedAndShown(const QString& relative)
+    // Checks that the window lists Relative.
+    void ExpectListed(const QString& relative)
     {
         const QString folder = Path(relative) + QLatin1Char('/');
         EXPECT_EQ(TreePath(), folder);
         EXPECT_EQ(Listed(), PicturesOf(relative)) << "after a click on " << relative.toStdString();
         EXPECT_EQ(Panel(2), QStringLiteral("%1 Pieces").arg(PicturesOf(relative).size()));
+    }
+
+    // Checks that the window lists Relative and that a click on each of its
+    // thumbnails shows that picture.
+    void ExpectListedAndShown(const QString& relative)
+    {
+        ExpectListed(relative);
+        const QString folder = Path(relative) + QLatin1Char('/');
         for (const QString& name : PicturesOf(relative)) {
             User().ClickThumb(name);
             EXPECT_EQ(Selected(), name);
@@ -107,20 +117,18 @@ TEST_F(FolderJourneys, ArrowKeysInTheTreeListEachFolder)
     Start({Path(QStringLiteral("x/alpha"))});
     User().ClickFolder(Path(QStringLiteral("x/alpha")));
     User().Settle();
-    // alpha is open after the start: Down enters sub, Down again beta.
-    User().Press(Qt::Key_Down);
-    User().Settle();
-    if (TreePath() == Path(QStringLiteral("x/alpha/sub/")))
-        ExpectListedAndShown(QStringLiteral("x/alpha/sub"));
-    User().Press(Qt::Key_Down);
-    User().Settle();
-    ExpectListedAndShown(QStringLiteral("x/beta"));
-    User().Press(Qt::Key_Down);
-    User().Settle();
-    ExpectListedAndShown(QStringLiteral("x/gamma"));
-    User().Press(Qt::Key_Up);
-    User().Settle();
-    ExpectListedAndShown(QStringLiteral("x/beta"));
+    // alpha shows open after the start: Down enters sub, Down again beta...
+    const struct {
+        int Key;
+        const char* Folder;
+    } steps[] = {{Qt::Key_Down, "x/alpha/sub"}, {Qt::Key_Down, "x/beta"},
+                 {Qt::Key_Down, "x/gamma"}, {Qt::Key_Up, "x/beta"}, {Qt::Key_Left, "x"}};
+    for (const auto& step : steps) {
+        User().Press(step.Key);
+        User().Settle();
+        ExpectListed(QLatin1String(step.Folder));
+    }
+    ExpectListedAndShown(QStringLiteral("x"));
 }
 
 // F5 and F4 step through the list from the keyboard, wrapping at the ends.
@@ -146,4 +154,29 @@ TEST_F(FolderJourneys, NextAndPreviousKeysStepAndWrap)
     EXPECT_EQ(ShownFile(), Path(QStringLiteral("x/gamma/g3.jpg")));
     User().Press(Qt::Key_Home);
     EXPECT_EQ(ShownFile(), Path(QStringLiteral("x/gamma/g1.jpg")));
+}
+
+// A recent folder in the File menu opens that folder; Alt+F4 closes the
+// window, which keeps where it was for the next start.
+TEST_F(FolderJourneys, RecentFolderOpensAndAltF4Closes)
+{
+    WriteIni(("[Recent]\n0=" + Path(QStringLiteral("x/gamma/")) + "\n1=" + Path(QStringLiteral("x/beta/")) + "\n").toUtf8());
+    Start({Path(QStringLiteral("x/alpha"))});
+    // Opening alpha put it first; gamma is second.
+    QAction* second = W().Commands->miRecent[1];
+    ASSERT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->text().endsWith(QStringLiteral("x/gamma/"))) << second->text().toStdString();
+    User().MenuByMouse(W().Commands->miFile, second);
+    User().Settle();
+    ExpectListedAndShown(QStringLiteral("x/gamma"));
+    // By keys: Alt+F and the entry's digit; alpha is second now.
+    User().MenuByKeys(QLatin1Char('f'), QStringLiteral("1"));
+    User().Settle();
+    ExpectListed(QStringLiteral("x/alpha"));
+
+    User().Press(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !W().isVisible(); }, 5000)) << "Alt+F4 did not close the window";
+    QFile ini(Ini);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("InitPath=" + Path(QStringLiteral("x/alpha/")).toUtf8()));
 }

@@ -87,7 +87,7 @@ TEST_F(LookJourneys, SelectedDeepFolderShowsItsNameInTheTree)
     EXPECT_TRUE(nameShows(deep)) << "after start-up";
     // Sibling reached with the keys, and with F10.
     User().ClickFolder(deep);
-    User().Press(Qt::Key_Down);
+    User().Press(Qt::Key_Up);
     User().Settle();
     EXPECT_TRUE(nameShows(Path(QStringLiteral("one/two/three/four/five/six/seven/next-folder"))));
     tree.horizontalScrollBar()->setValue(0);
@@ -129,7 +129,14 @@ TEST_F(LookJourneys, CellsDrawInsideTheirFramesAndOnlySelectedLookSelected)
     Start({folder});
     TVornThumbView& view = *W().ThumbView;
     ASSERT_EQ(Selected(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.FileInfos().Items(0)->Thumbnail != nullptr; }, 10000));
+    // The placeholder picture is drawn without its key colour.
+    const QImage placeholder = view.LargeImagesPlaceholder().toImage();
+    int keyed = 0;
+    for (int y = 0; y < placeholder.height(); ++y)
+        for (int x = 0; x < placeholder.width(); ++x)
+            keyed += (placeholder.pixel(x, y) & 0xFFFFFF) == 0xFF00FF && qAlpha(placeholder.pixel(x, y)) > 0;
+    EXPECT_EQ(keyed, 0) << "the placeholder shows its key colour";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.FileInfos().Items(0)->Thumbnail.has_value(); }, 10000));
     QApplication::processEvents();
     const QRgb navy = qRgb(0, 0, 128);
     const QRect first = view.ItemIconRect(0);

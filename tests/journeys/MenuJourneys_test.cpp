@@ -59,17 +59,6 @@ const char* WayName(TWay way)
     return way == wMouse ? "by mouse" : way == wKeys ? "by Alt and letters" : "by shortcut";
 }
 
-QChar MnemonicOf(const QString& text)
-{
-    for (int i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] != QLatin1Char('&'))
-            return text[i + 1].toLower();
-        ++i;
-    }
-    return QChar();
-}
 
 std::size_t PixelHash(const TBitmap& bitmap)
 {
@@ -129,8 +118,24 @@ protected:
         ASSERT_NE(TUser::OpenMenu(), nullptr) << "the right click opened no menu";
     }
 
-    // Reaches Item the given way. False when that way does not exist for it
-    // (no shortcut; a hidden item only has its shortcut).
+    // Whether a person can reach the item that way: a hidden item only by
+    // its shortcut, a pop-up menu's items not by Alt and letters, and the
+    // shortcut only where the menu shows one.
+    bool CanReach(const TItemRow& row, TWay way)
+    {
+        QMenu* menu = MenuNamed(row.Menu);
+        QAction* item = menu ? ItemNamed(menu, row.Item) : nullptr;
+        if (!item)
+            return false;
+        switch (way) {
+        case wShortcut: return item->text().contains(QLatin1Char('\t'));
+        case wMouse: return item->isVisible();
+        case wKeys: return item->isVisible() && !IsPopup(row.Menu);
+        }
+        return false;
+    }
+
+    // Reaches Item the given way. False when that way does not exist for it.
     bool Reach(const TItemRow& row, TWay way)
     {
         QMenu* menu = MenuNamed(row.Menu);
@@ -156,49 +161,17 @@ protected:
                 OpenPopup(row.Menu);
                 User().ClickOpenMenuItem(item);
             } else {
-                User().MenuByMouse(qobject_cast<QMenu*>(item->parent()), item);
+                User().MenuByMouse(menu, item);
             }
             return true;
         case wKeys: {
             if (!item->isVisible() || IsPopup(row.Menu))
                 return false;
-            ReachByLetters(menu, item);
+            User().MenuItemByKeys(menu, item);
             return true;
         }
         }
         return false;
-    }
-
-    // Alt and the menu's letter, then the item's letter. Where the menu
-    // gives several items the same letter, the letter is pressed until the
-    // item is highlighted and Return takes it, as the menu asks a person to.
-    void ReachByLetters(QMenu* top, QAction* item)
-    {
-        std::vector<QMenu*> chain;
-        for (QMenu* m = qobject_cast<QMenu*>(item->parent()); m; m = qobject_cast<QMenu*>(m->menuAction()->parent()))
-            chain.insert(chain.begin(), m);
-        (void)top;
-        User().Press(MnemonicOf(chain.front()->title()).toUpper().unicode(), Qt::AltModifier);
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            QMenu* open = TUser::OpenMenu();
-            ASSERT_NE(open, nullptr) << "no menu open";
-            QAction* target = i + 1 < chain.size() ? chain[i + 1]->menuAction() : item;
-            const QChar letter = MnemonicOf(target->text());
-            ASSERT_FALSE(letter.isNull()) << target->text().toStdString() << " has no letter";
-            int presses = 0;
-            int matches = 0;
-            for (QAction* a : open->actions()) {
-                if (!a->isVisible() || a->isSeparator() || MnemonicOf(a->text()) != letter)
-                    continue;
-                ++matches;
-                if (a == target)
-                    presses = matches;
-            }
-            for (int p = 0; p < presses; ++p)
-                TUser::PressIn(open, letter.toUpper().unicode());
-            if (matches > 1)
-                TUser::PressIn(open, Qt::Key_Return);
-        }
     }
 
     // The state to compare before and after.
@@ -230,6 +203,8 @@ protected:
     void RunRow(const TItemRow& row, TWay way)
     {
         SCOPED_TRACE(std::string(row.Menu) + " " + row.Item + " " + WayName(way));
+        if (!CanReach(row, way))
+            return;
         Fresh();
         if (row.Expect == eUndo)
             User().MenuByMouse(W().Commands->miEffect, ItemNamed(W().Commands->miEffect, "G1"));
@@ -248,11 +223,7 @@ protected:
             });
         if (row.Expect == eTreeReread)
             QDir().mkpath(Folder + QStringLiteral("/inner/new"));
-        if (!Reach(row, way)) {
-            if (row.Expect == eDialog)
-                User().DialogAnswered(1);
-            return;
-        }
+        ASSERT_TRUE(Reach(row, way));
         const TState after = State(row);
         switch (row.Expect) {
         case ePictureChanges:
@@ -268,15 +239,16 @@ protected:
             break;
         case eWindow: {
             QWidget* window = nullptr;
-            QTest::qWaitFor([&] {
+            const bool shown = QTest::qWaitFor([&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (top->isVisible() && top->objectName() == QLatin1String(row.Dialog))
                         window = top;
                 return window != nullptr;
             });
+            ASSERT_TRUE(shown) << "no window " << row.Dialog;
             ASSERT_NE(window, nullptr) << "no window " << row.Dialog;
             TUser::PressIn(window, Qt::Key_Escape);
-            QTest::qWaitFor([&] { return !window->isVisible(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); })) << "Escape left the window open";
             break;
         }
         case eLaunch:
@@ -496,4 +468,31 @@ TEST_F(MenuJourneys, AltLetterTakesFitWindowAtOnce)
     EXPECT_NE(fit->isChecked(), before) << "Alt+V, T did not switch Fit Window";
     EXPECT_EQ(TUser::OpenMenu(), nullptr) << "the menu stayed open";
     User().CloseMenus();
+}
+
+// Every item added beyond the first menus has a letter of its own in its
+// menu, so that Alt, the menu's letter and its letter take it at once.
+TEST_F(MenuJourneys, AddedItemsHaveLettersOfTheirOwn)
+{
+    const char* added[] = {"UseThumbnailCache1", "ShowArchives1", "FullScreen1", "miZoom", "ColourManage1",
+                           "ZoomIn1", "ZoomOut1", "ZoomFit1", "ZoomActual1"};
+    for (const char* name : added) {
+        QAction* item = nullptr;
+        QMenu* menu = nullptr;
+        for (QMenu* m : W().findChildren<QMenu*>())
+            for (QAction* a : m->actions())
+                if (a->objectName() == QLatin1String(name) && a->parent() != m->menuAction()) {
+                    item = a;
+                    menu = m;
+                }
+        ASSERT_NE(item, nullptr) << name;
+        const QChar letter = TUser::MnemonicOf(item->text());
+        ASSERT_FALSE(letter.isNull()) << name;
+        for (QAction* other : menu->actions()) {
+            if (other != item && other->isVisible() && !other->isSeparator()) {
+                EXPECT_NE(TUser::MnemonicOf(other->text()), letter)
+                    << name << " shares its letter with " << other->text().toStdString();
+            }
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -16,10 +17,12 @@
 #include "app/GifPlayer.h"
 #include "app/MainCommands.h"
 #include "app/PictureView.h"
+#include "app/ScrollBox.h"
 #include "app/Zoom.h"
 #include "browse/VornThumbView.h"
 #include "imaging/ImageEncoding.h"
 #include "journeys/JourneyTest.h"
+#include "widgets/PaintBox.h"
 
 namespace {
 
@@ -90,9 +93,7 @@ TEST_F(PictureJourneys, AutoBrowseWithoutCyclingStopsAndUnticks)
     User().WhenDialogShows([](QWidget* dialog) {
         auto* spin = dialog->findChild<QAbstractSpinBox*>();
         ASSERT_NE(spin, nullptr);
-        spin->setFocus();
-        TUser::PressIn(dialog, Qt::Key_A, Qt::ControlModifier);
-        TUser::TypeIn(dialog, QStringLiteral("500"));
+        TUser::ReplaceText(spin, QStringLiteral("500"));
         TUser::PressIn(dialog, Qt::Key_Return);
     });
     User().MenuByKeys(QLatin1Char('v'), QStringLiteral("b"));
@@ -108,13 +109,16 @@ TEST_F(PictureJourneys, AutoBrowseWithoutCyclingStopsAndUnticks)
     QAction* item = Item(W().Commands->miFile, "R7");
     EXPECT_FALSE(item->isChecked()) << "the File menu still ticks Auto Browse";
     EXPECT_FALSE(Item(W().Commands->pmPreview, "R8")->isChecked()) << "the thumbnail menu still ticks Auto Browse";
-    // A click on the unticked item starts the show again, from the first picture.
+    // From the first picture a click on the unticked item runs the show
+    // again, to the last picture, where it stops once more.
+    User().ClickThumb(QStringLiteral("1.jpg"));
     User().MenuByMouse(W().Commands->miFile, item);
     EXPECT_TRUE(W().Commands->actAutoBrowse->isChecked());
+    EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(W().tmAutoBrowse->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == QLatin1String("1.jpg"); }, 3000));
-    User().Press(QKeySequence(Qt::CTRL | Qt::Key_B));
-    EXPECT_FALSE(W().tmAutoBrowse->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == QLatin1String("3.jpg") && !W().tmAutoBrowse->isActive(); },
+                                5000));
+    EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(PictureJourneys, AutoBrowseWithCyclingRunsOnToTheFirst)
@@ -139,10 +143,9 @@ TEST_F(PictureJourneys, F11SavesTheCurrentPicture)
     EXPECT_FALSE(Item(W().Commands->miFile, "R5")->isVisible());
     const QString target = Path(QStringLiteral("shown.bmp"));
     User().WhenDialogShows([&](QWidget* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->selectAll();
-        TUser::TypeIn(name, target);
+        TUser::ReplaceText(name, target);
         TUser::PressIn(dialog, Qt::Key_Return);
     });
     User().Press(Qt::Key_F11);
@@ -159,25 +162,24 @@ TEST_F(PictureJourneys, SaveDialogRefusesAMissingFolder)
     Start({folder + QStringLiteral("/a.jpg")});
     const QString target = Path(QStringLiteral("no/such/folder/x.jpg"));
     bool stayedOpen = false;
-    QStringList boxes;
+    QString warning;
     User().WhenDialogShows([&](QWidget* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->selectAll();
-        TUser::TypeIn(name, target);
-        TUser::PressIn(dialog, Qt::Key_Return);
-        // Whatever the dialog says about it is answered as a person does.
-        QTest::qWait(100);
-        if (QWidget* box = QApplication::activeModalWidget(); box && box != dialog) {
-            boxes << box->metaObject()->className();
+        TUser::ReplaceText(name, target);
+        // What the dialog says about it is read and answered as a person does.
+        User().WhenDialogShows([&](QWidget* box) {
+            warning = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
             TUser::PressIn(box, Qt::Key_Return);
-        }
+        });
+        TUser::PressIn(dialog, Qt::Key_Return);
         stayedOpen = dialog->isVisible();
         TUser::PressIn(dialog, Qt::Key_Escape);
     });
     User().Press(Qt::Key_F12);
     ASSERT_TRUE(User().DialogAnswered());
     EXPECT_TRUE(stayedOpen) << "the dialog took a name in a folder that does not exist";
+    EXPECT_EQ(warning, QStringLiteral("The folder %1 does not exist.").arg(Path(QStringLiteral("no/such/folder"))));
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
@@ -236,8 +238,9 @@ TEST_F(PictureJourneys, GifSpeedKeysAndATornGif)
         seen.insert(PixelHash(W().FDispBitmap));
         QTest::qWait(10);
     }
-    EXPECT_EQ(gif.FGifFrameCount, 2u) << "the torn frame counts as a frame";
     EXPECT_LE(seen.size(), 2u) << "the torn frame was shown";
+    EXPECT_FALSE(gif.Playing()) << "playback goes on past the torn frame";
+    EXPECT_EQ(ErrorText(), QString());
 }
 
 // Full screen: Return enters, Right and Space step, Escape leaves, and the

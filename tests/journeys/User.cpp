@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,12 +14,13 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QRegularExpression>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/fMain.h"
-#include "app/PaintBox.h"
+#include "widgets/PaintBox.h"
 #include "app/ScrollBox.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
@@ -46,6 +48,21 @@ QTreeWidgetItem* findNode(TVornDirFileTree& tree, const QString& path)
     }
     return nullptr;
 }
+
+// Forgets that a dialog was answered once it hides.
+class THideWatch : public QObject {
+public:
+    explicit THideWatch(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            watched->setProperty("journeyAnswered", false);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -83,8 +100,15 @@ void TUser::ReleaseAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt:
 
 void TUser::ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool twice)
 {
+    if (!QApplication::activeWindow() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
+        // A click on a window activates it, as the window manager does.
+        widget->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget->window(), 1000)) << "the window did not become active";
+    }
     ASSERT_TRUE(widget->isVisible()) << "clicking a widget that is not on screen";
-    ASSERT_TRUE(widget->rect().contains(point)) << "clicking outside the widget";
+    ASSERT_TRUE(widget->rect().contains(point))
+        << "clicking outside the widget " << widget->objectName().toStdString() << " at " << point.x() << ","
+        << point.y() << " of " << widget->width() << "x" << widget->height();
     QPointer<QWidget> guard(widget);
     QWindow* window = WindowOf(widget, point);
     QTest::mouseMove(window, point);
@@ -102,8 +126,19 @@ void TUser::Press(const QKeySequence& keys)
     }
 }
 
+void TUser::WindowManagerActivates()
+{
+    // When a dialog closes, the window manager gives the focus back to the
+    // window below it; the offscreen platform leaves that to us.
+    if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    W.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&W, 1000)) << "the window did not become active";
+}
+
 void TUser::Press(int key, Qt::KeyboardModifiers modifiers)
 {
+    WindowManagerActivates();
     QWidget* target = QApplication::activePopupWidget();
     if (!target)
         target = QApplication::activeModalWidget();
@@ -114,6 +149,7 @@ void TUser::Press(int key, Qt::KeyboardModifiers modifiers)
 
 void TUser::Type(const QString& text)
 {
+    WindowManagerActivates();
     QWidget* target = QApplication::activePopupWidget();
     if (!target)
         target = QApplication::activeModalWidget();
@@ -141,6 +177,13 @@ void TUser::TypeIn(QWidget* widget, const QString& text)
         qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, QString(c));
         QApplication::processEvents();
     }
+}
+
+void TUser::ReplaceText(QWidget* field, const QString& text)
+{
+    ClickIn(field);
+    PressIn(field, Qt::Key_A, Qt::ControlModifier);
+    TypeIn(field, text);
 }
 
 void TUser::ClickIn(QWidget* widget, QPoint point)
@@ -180,9 +223,16 @@ QTreeWidgetItem* TUser::ShowFolder(const QString& path)
         ADD_FAILURE() << "no node for " << path.toStdString();
         return nullptr;
     }
-    // As with the scroll bar: the row comes into view, nothing else changes.
+    // As with the scroll bars: the row comes into view, nothing else changes.
     tree.scrollToItem(node);
     QApplication::processEvents();
+    const QRect row = tree.visualItemRect(node);
+    const int room = tree.viewport()->width();
+    if (row.left() - tree.indentation() < 0 || row.left() + 40 > room) {
+        QScrollBar* bar = tree.horizontalScrollBar();
+        bar->setValue(bar->value() + row.left() - tree.indentation());
+        QApplication::processEvents();
+    }
     return node;
 }
 
@@ -305,19 +355,18 @@ void TUser::RightClickPicture()
 
 void TUser::DragPicture(QPoint from, QPoint to)
 {
+    // The pointer moves over the screen; the picture moves under it.
     QWidget* box = W.PaintBox1;
-    MoveTo(box, from, Qt::NoButton);
-    PressAt(box, from, Qt::LeftButton, Qt::NoModifier);
+    QPoint start = from;
+    QWindow* window = WindowOf(box, start);
+    QPoint end = to;
+    WindowOf(box, end);
+    QTest::mouseMove(window, start);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
     const int steps = 4;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = from + (to - from) * i / steps;
-        QPoint local = p;
-        QWindow* window = WindowOf(box, local);
-        qt_handleMouseEvent(window, local, window->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
-                            QEvent::MouseMove, Qt::NoModifier, 0);
-        QApplication::processEvents();
-    }
-    ReleaseAt(box, to, Qt::LeftButton, Qt::NoModifier);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, start + (end - start) * i / steps);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
 }
 
 void TUser::WheelPicture(int delta, Qt::KeyboardModifiers modifiers)
@@ -332,7 +381,9 @@ void TUser::WheelPicture(int delta, Qt::KeyboardModifiers modifiers)
     QWheelEvent event(target->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(target, &event);
+    // notify keeps the event spontaneous, as one from the window system is
+    // (sendEvent would not, and so would not pass it on to the parents).
+    qApp->notify(target, &event);
     QApplication::processEvents();
 }
 
@@ -350,6 +401,45 @@ void TUser::CloseMenus()
     QApplication::processEvents();
 }
 
+QChar TUser::MnemonicOf(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+void TUser::MenuItemByKeys(QMenu* top, QAction* item)
+{
+    std::vector<QMenu*> chain;
+    ASSERT_TRUE(MenuPath(top, item, chain));
+    Press(MnemonicOf(chain.front()->title()).toUpper().unicode(), Qt::AltModifier);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        QMenu* open = OpenMenu();
+        ASSERT_NE(open, nullptr) << "no menu open";
+        QAction* target = i + 1 < chain.size() ? chain[i + 1]->menuAction() : item;
+        const QChar letter = MnemonicOf(target->text());
+        ASSERT_FALSE(letter.isNull()) << target->text().toStdString() << " has no letter";
+        int matches = 0;
+        for (QAction* a : open->actions())
+            matches += a->isVisible() && !a->isSeparator() && MnemonicOf(a->text()) == letter;
+        if (matches == 1) {
+            PressIn(open, letter.toUpper().unicode());
+            continue;
+        }
+        // Where the menu gives several items one letter, the letter moves
+        // the highlight from one to the next; Return takes the one lit.
+        for (int p = 0; p < matches && open->activeAction() != target; ++p)
+            PressIn(open, letter.toUpper().unicode());
+        ASSERT_EQ(open->activeAction(), target) << "the letter never reached the item";
+        PressIn(open, Qt::Key_Return);
+    }
+}
+
 void TUser::MenuByKeys(QChar menuLetter, const QString& itemLetters)
 {
     Press(menuLetter.toUpper().unicode(), Qt::AltModifier);
@@ -361,27 +451,25 @@ void TUser::MenuByKeys(QChar menuLetter, const QString& itemLetters)
     }
 }
 
+bool TUser::MenuPath(QMenu* menu, QAction* item, std::vector<QMenu*>& chain)
+{
+    chain.push_back(menu);
+    for (QAction* action : menu->actions()) {
+        if (action == item)
+            return true;
+        if (action->menu() && MenuPath(action->menu(), item, chain))
+            return true;
+    }
+    chain.pop_back();
+    return false;
+}
+
 void TUser::MenuByMouse(QMenu* menu, QAction* item)
 {
     QMenuBar* bar = W.menuBar();
-    // Sub-menus are reached through their parents: the chain of menus from
-    // the bar down to Menu.
-    std::vector<QMenu*> chain {menu};
-    while (true) {
-        QMenu* top = chain.front();
-        QMenu* parent = nullptr;
-        for (QAction* action : bar->actions())
-            if (action->menu() == top)
-                parent = nullptr;
-        if (bar->actions().contains(top->menuAction()))
-            break;
-        for (QMenu* candidate : W.findChildren<QMenu*>())
-            if (candidate->actions().contains(top->menuAction()))
-                parent = candidate;
-        if (!parent)
-            break;
-        chain.insert(chain.begin(), parent);
-    }
+    // Sub-menus are reached through their parents.
+    std::vector<QMenu*> chain;
+    ASSERT_TRUE(MenuPath(menu, item, chain)) << "the item is not in the menu";
     const QRect title = bar->actionGeometry(chain.front()->menuAction());
     ASSERT_TRUE(title.isValid()) << "the menu is not in the menu bar";
     ClickAt(bar, title.center(), Qt::LeftButton, Qt::NoModifier);
@@ -424,28 +512,26 @@ void TUser::ClickOpenMenuItem(QAction* item)
 
 void TUser::DropFiles(const QStringList& paths, QWidget* target, QPoint point)
 {
-    auto* data = new QMimeData;
     QList<QUrl> urls;
     for (const QString& path : paths)
         urls << QUrl::fromLocalFile(path);
-    data->setUrls(urls);
-    // What a file manager puts on the clipboard of a drag: the URIs with the
-    // names' own bytes, which is what a name that is not UTF-8 needs.
-    QByteArray uriList;
-    for (const QString& path : paths)
-        uriList += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
-    data->setData(QStringLiteral("text/uri-list"), uriList);
-    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::NoButton, Qt::NoModifier);
+    DropUrls(urls, target, point);
+}
+
+void TUser::DropUrls(const QList<QUrl>& urls, QWidget* target, QPoint point)
+{
+    // What a file manager offers in a drag: a list of URIs.
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) {
-        delete data;
         ADD_FAILURE() << "the window refused the drag";
         return;
     }
-    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::NoButton, Qt::NoModifier);
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QApplication::processEvents();
-    delete data;
 }
 
 // ---- dialogs -------------------------------------------------------------
@@ -458,6 +544,8 @@ void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
     auto waited = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [this, poll, answer, waited] {
         QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && dialog->property("journeyAnswered").toBool())
+            dialog = nullptr;
         if (!dialog) {
             // Non-modal windows of our own (properties) count as dialogs too.
             for (QWidget* top : QApplication::topLevelWidgets())
@@ -474,9 +562,28 @@ void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
         }
         poll->stop();
         poll->deleteLater();
+        // A dialog kept by the window shows again later: it counts as
+        // answered only while this showing lasts.
         dialog->setProperty("journeyAnswered", true);
+        const int showing = dialog->property("journeyShowing").toInt() + 1;
+        dialog->setProperty("journeyShowing", showing);
+        auto* hidden = new THideWatch(dialog);
+        dialog->installEventFilter(hidden);
         --FDialogsPending;
         answer(dialog);
+        // A dialog the answer left open would wait for ever: it fails the
+        // test and is closed.
+        QPointer<QWidget> open(dialog);
+        QTimer::singleShot(8000, [open, showing] {
+            if (open && open->isVisible() && open->property("journeyShowing").toInt() == showing
+                && open->property("journeyAnswered").toBool()) {
+                ADD_FAILURE() << "the dialog " << open->objectName().toStdString() << " stayed open after its answer";
+                if (auto* d = qobject_cast<QDialog*>(open.data()))
+                    d->reject();
+                else
+                    open->close();
+            }
+        });
     });
     poll->start();
 }

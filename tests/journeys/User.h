@@ -8,8 +8,10 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QKeySequence>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
+class QUrl;
 class QWidget;
 class QWindow;
 class TfMain;
@@ -57,7 +60,15 @@ public:
     // in turn (a sub-menu opens with its own letter). By mouse: a click on
     // the menu's title in the menu bar, then on the item.
     void MenuByKeys(QChar menuLetter, const QString& itemLetters);
+    // Alt and the letter of Top (a menu of the menu bar), then the letters
+    // down to Item; where a menu gives several items one letter, the letter
+    // is pressed until Item is lit and Return takes it, as the menu asks.
+    void MenuItemByKeys(QMenu* top, QAction* item);
+    // The letter after "&" in Text, lower-cased, or none.
+    static QChar MnemonicOf(const QString& text);
     void MenuByMouse(QMenu* menu, QAction* item);
+    // The menus from Menu down to the one that holds Item.
+    static bool MenuPath(QMenu* menu, QAction* item, std::vector<QMenu*>& chain);
     // Clicks Item in the pop-up menu that is open (a context menu).
     void ClickOpenMenuItem(QAction* item);
     // The pop-up menu that is open, or null.
@@ -66,6 +77,7 @@ public:
 
     // Files dropped from a file manager onto Target at Point.
     void DropFiles(const QStringList& paths, QWidget* target, QPoint point);
+    void DropUrls(const QList<QUrl>& urls, QWidget* target, QPoint point);
 
     // Answers the next modal dialog or message box as soon as it shows:
     // Answer gets the dialog and acts on it with Press, Type and clicks of
@@ -77,6 +89,8 @@ public:
     static void PressIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void TypeIn(QWidget* widget, const QString& text);
     static void ClickIn(QWidget* widget, QPoint point = QPoint(-1, -1));
+    // Clicks into a text field, selects what it holds and types Text over it.
+    static void ReplaceText(QWidget* field, const QString& text);
 
     // Waits until the window has settled: no listing, locate, probe or
     // thumbnail still under way.
@@ -85,6 +99,7 @@ public:
     TfMain& Window() { return W; }
 
 private:
+    void WindowManagerActivates();
     static void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                         bool twice = false);
     static void PressAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);

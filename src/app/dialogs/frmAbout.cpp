@@ -1,6 +1,5 @@
 #include "app/dialogs/frmAbout.h"
 
-#include <QBitmap>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "support/VornTranslator.h"
+#include "widgets/KeyColour.h"
 
 TfrmAbout::TfrmAbout(QWidget* owner)
     : QDialog(owner)
@@ -60,13 +60,7 @@ TfrmAbout::TfrmAbout(QWidget* owner)
 
 QPixmap TfrmAbout::PictureWithoutKeyColour()
 {
-    // The bitmap's top-left colour marks its background, as with the
-    // placeholder thumbnail.
-    const QImage image(QStringLiteral(":/VornBmpData/VORNTHUMVIEWDEFICON"));
-    QPixmap pixmap = QPixmap::fromImage(image);
-    if (!image.isNull())
-        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskOutColor)));
-    return pixmap;
+    return WithKeyColourTransparent(QImage(QStringLiteral(":/VornBmpData/VORNTHUMVIEWDEFICON")));
 }
 
 QString TfrmAbout::WebAddress()
