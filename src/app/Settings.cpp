@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/IniFile.h"
+#include "imaging/RawCodec.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void sortCaseInsensitive(QStringList& list)
 QStringList TSettings::DefaultImageExts()
 {
     QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl").split(QLatin1Char(','));
+    exts += RawExtensions();
     sortCaseInsensitive(exts);
     return exts;
 }

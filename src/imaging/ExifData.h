@@ -1,8 +1,9 @@
 // The wrapper of exiv2: turns a TIFF-structured block (a JPEG's EXIF block or
-// a whole TIFF file) into property items with their usual ids, finds the
-// embedded thumbnail, and writes changed items into a JPEG file's own EXIF
-// block without touching the compressed picture. Every exiv2 exception is caught in ExifData.cpp; exiv2
-// types never leave that file. Any thread.
+// a whole TIFF file) or a picture file's metadata into property items with
+// their usual ids, finds the embedded thumbnail, and writes changed items
+// into a JPEG file's own EXIF block without touching the compressed
+// picture. Every exiv2 exception is caught in ExifData.cpp; exiv2 types
+// never leave that file. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,10 @@ struct TExifBlock {
 
 // False (and an empty block) when the data holds no readable TIFF structure.
 bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block);
+// The same from a whole picture file of any format exiv2 reads (TIFF, the
+// camera RAW formats, JPEG ...), or from the head of one: the items before
+// the end of the data or a damaged part are kept.
+bool ReadFileExifBlock(const char* data, std::size_t size, TExifBlock& block);
 
 // Items to set in a JPEG's EXIF block; an empty optional leaves the item as
 // the file has it.
