@@ -316,6 +316,10 @@ bool RawForBox(const TGdipImage::TData& d, int width, int height, bool forThumbn
     if (d.Format != TGdipImage::FormatRaw || d.PixelsOwn || d.HasPixels() || width <= 0 || height <= 0)
         return false;
     const TRawSource source = rawSource(d);
+    // A box of the other shape than the picture is one the picture is drawn
+    // into before a quarter turn: it needs the turned box's pixels.
+    if ((width > height) != (d.Width > d.Height))
+        std::swap(width, height);
     // A thumbnail takes the preview whatever its size: demosaicing costs far
     // more than an enlarged preview is worse.
     const bool previewCovers = d.PreviewWidth >= width && d.PreviewHeight >= height;
