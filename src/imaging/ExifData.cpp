@@ -302,3 +302,89 @@ bool ReadFileExifBlock(const char* data, std::size_t size, TExifBlock& block)
     }
     return finishBlock(block);
 }
+
+namespace {
+
+QString cutValue(const std::string& text, int maxChars)
+{
+    QString value = QString::fromStdString(text).trimmed();
+    if (value.size() > maxChars)
+        value = value.left(maxChars) + QChar(0x2026);
+    return value;
+}
+
+template <typename TDatum>
+TMetadataItem metadataItem(TMetadataItem::TFamily family, const TDatum& datum, const std::string& printed,
+                           int maxChars)
+{
+    TMetadataItem item;
+    item.Family = family;
+    item.Key = QString::fromStdString(datum.key());
+    item.Group = QString::fromStdString(datum.groupName());
+    item.Tag = QString::fromStdString(datum.tagName());
+    item.Label = QString::fromStdString(datum.tagLabel());
+    if (item.Label.isEmpty())
+        item.Label = item.Tag;
+    item.Value = cutValue(printed, maxChars);
+    item.RawValue = cutValue(datum.toString(), maxChars);
+    constexpr long MaxNumbers = 8;
+    switch (datum.typeId()) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+        for (long n = 0; n < std::min(datum.count(), MaxNumbers); ++n)
+            item.Numbers.push_back(static_cast<double>(datum.toFloat(n)));
+        break;
+    default: break;
+    }
+    return item;
+}
+
+} // namespace
+
+std::vector<TMetadataItem> ReadMetadataItems(const char* data, std::size_t size, int maxValueChars)
+{
+    std::vector<TMetadataItem> items;
+    if (!data || size < 8 || size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        return items;
+    initialiseExiv2();
+    Exiv2::Image::AutoPtr image;
+    try {
+        image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), static_cast<long>(size));
+        if (!image.get())
+            return items;
+        image->readMetadata();
+    } catch (...) {
+        // What was read before the damage (or the end of a head) is shown.
+    }
+    if (!image.get())
+        return items;
+    // Each item on its own: one that cannot be printed is left out.
+    const Exiv2::ExifData& exif = image->exifData();
+    for (const Exiv2::Exifdatum& datum : exif) {
+        try {
+            TMetadataItem item = metadataItem(TMetadataItem::Exif, datum, datum.print(&exif), maxValueChars);
+            item.MakerNote = Exiv2::ExifTags::isMakerGroup(datum.groupName()) || datum.tagName() == "MakerNote";
+            items.push_back(std::move(item));
+        } catch (...) {
+        }
+    }
+    for (const Exiv2::Iptcdatum& datum : image->iptcData()) {
+        try {
+            items.push_back(metadataItem(TMetadataItem::Iptc, datum, datum.print(), maxValueChars));
+        } catch (...) {
+        }
+    }
+    for (const Exiv2::Xmpdatum& datum : image->xmpData()) {
+        try {
+            items.push_back(metadataItem(TMetadataItem::Xmp, datum, datum.print(), maxValueChars));
+        } catch (...) {
+        }
+    }
+    return items;
+}

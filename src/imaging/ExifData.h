@@ -29,6 +29,31 @@ bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block);
 // the end of the data or a damaged part are kept.
 bool ReadFileExifBlock(const char* data, std::size_t size, TExifBlock& block);
 
+// One metadata item of a picture file as exiv2 reads and interprets it.
+struct TMetadataItem {
+    enum TFamily { Exif, Iptc, Xmp };
+    TFamily Family = Exif;
+    // exiv2's key ("Exif.Photo.ExposureTime"), its group ("Photo", "GPSInfo",
+    // "Canon", "dc" ...) and tag name, and the tag's label ("Exposure Time").
+    QString Key;
+    QString Group;
+    QString Tag;
+    QString Label;
+    // The value as exiv2 interprets it for people ("1/125 s", "F5.6"), and
+    // as stored ("10/1250", "N").
+    QString Value;
+    QString RawValue;
+    // The item belongs to a camera maker's own notes.
+    bool MakerNote = false;
+    // The first numbers of a numeric value (rationals divided out).
+    std::vector<double> Numbers;
+};
+
+// Every EXIF, IPTC and XMP item exiv2 reads from a picture file's bytes
+// (or the head of them), in the file's order. Items met before damage or
+// the end of the data are kept; values longer than maxValueChars are cut.
+std::vector<TMetadataItem> ReadMetadataItems(const char* data, std::size_t size, int maxValueChars = 300);
+
 // Items to set in a JPEG's EXIF block; an empty optional leaves the item as
 // the file has it.
 struct TExifChanges {
