@@ -422,6 +422,9 @@ void TfMain::FormShow()
     sizes[2] = std::max(kMinListWidth, FListWidth);
     sizes[1] = std::max(1, total - sizes[0] - sizes[2]);
     Splitter->setSizes(sizes);
+    // The panel's stored width is given once the window has its layout.
+    if (Commands->actShowInfoPanel->isChecked())
+        resizeDocks({InfoPanel}, {FInfoPanelWidth}, Qt::Horizontal);
 }
 
 void TfMain::FormPaint()
