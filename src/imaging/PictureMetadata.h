@@ -36,7 +36,7 @@ struct TPictureMetadata {
 };
 
 // Files larger than this are read only this far for their metadata.
-constexpr std::int64_t MaxMetadataFileBytes = std::int64_t(256) << 20;
+constexpr std::int64_t MaxMetadataFileBytes = std::int64_t(64) << 20;
 
 // Reads the file's metadata. A missing or unreadable file gives no sections.
 TPictureMetadata ReadPictureMetadata(const QString& path);
