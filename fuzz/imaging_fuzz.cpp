@@ -12,6 +12,7 @@
 #include "imaging/ExifProperties.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
+#include "imaging/PictureMetadata.h"
 #include "imaging/ThumbnailMaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t id : image.PropertyIdList())
         (void)GetPropertyText(image, id);
     const TExifFields fields = ReadExifFields(image);
+    (void)GroupMetadata(ReadMetadataItems(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     unsigned frames = 0, delayBytes = 0;
     std::unique_ptr<TPropertyItem> delays;
     GetGifFrameInfo(image, frames, delayBytes, delays);

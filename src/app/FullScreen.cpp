@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/CommandGuard.h"
+#include "app/InfoPanel.h"
 #include "app/MainCommands.h"
 #include "app/PictureNavigator.h"
 #include "app/PictureView.h"
@@ -105,6 +106,7 @@ void TFullScreen::Enter()
     W.splRight->hide();
     W.StatusBar1->hide();
     W.menuBar()->hide();
+    W.InfoPanel->hide();
     QPalette black = FBoxPalette;
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window, QPalette::Base})
         black.setColor(role, Qt::black);
@@ -153,6 +155,8 @@ void TFullScreen::Leave()
     W.StatusBar1->setVisible(FStatusVisible);
     W.VornDirFileTree1->setVisible(FTreeVisible);
     W.ThumbView->setVisible(FListVisible);
+    // Switched on or off meanwhile (Ctrl+I), the panel follows its command.
+    W.InfoPanel->setVisible(W.Commands->actShowInfoPanel->isChecked());
     W.splLeft->show();
     W.splRight->show();
     W.setWindowState(FWindowState);

@@ -79,6 +79,9 @@ void TMainCommands::CreateActions(QMainWindow* window)
                           {ctrl(Qt::Key_1)}});
     actColourManage = make({"actColourManage", "View", "&Colour Management",
                             "Show pictures with an embedded colour profile in the display's colours", {}, true, true});
+    actShowInfoPanel = make({"actShowInfoPanel", "View", "Picture I&nformation",
+                             "Show every metadata item of the picture and its histogram beside it",
+                             {ctrl(Qt::Key_I)}, true, false});
     // Off by default, so that archives stay files unless asked for.
     actShowArchives = make({"actShowArchives", "View", "Show &Archives as Folders",
                             "Show archives as folders in the folder tree", {}, true, false});
@@ -213,6 +216,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miView, "R4", actMarkRotateInfo);
     CreateSeparator(miView);
     CreateMenuItem(miView, "I1", actShowPicTip);
+    CreateMenuItem(miView, "InfoPanel1", actShowInfoPanel);
     CreateMenuItem(miView, "UseThumbnailCache1", actUseThumbnailCache);
     CreateMenuItem(miView, "ShowArchives1", actShowArchives);
     CreateSeparator(miView);

@@ -49,6 +49,7 @@ public:
     QAction* actZoomFit = nullptr;
     QAction* actZoomActual = nullptr;
     QAction* actColourManage = nullptr;
+    QAction* actShowInfoPanel = nullptr;
 
     // Effect
     QAction* actRevert = nullptr;

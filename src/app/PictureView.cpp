@@ -33,6 +33,7 @@
 #include "imaging/JpegImage.h"
 #include "imaging/BitmapGraphic.h"
 #include "imaging/Picture.h"
+#include "imaging/RawCodec.h"
 #include "shell/MarkerFile.h"
 #include "imaging/ResampleBilinear.h"
 #include "imaging/ThumbnailMaker.h"
@@ -136,8 +137,10 @@ void TPictureView::TurnAsShown(TGdipImage& image) const
 bool TPictureView::IsQuickType(const QString& path)
 {
     const QString ext = lowerExtension(path);
+    // A RAW file shows its embedded preview in quick mode.
     return !ext.isEmpty() &&
-           QStringLiteral("\t.bmp\t.jpg\t.jpeg\t.jpe\t.jfif\t.tiff\t.tif\t.png\t").contains(QLatin1Char('\t') + ext + QLatin1Char('\t'));
+           (QStringLiteral("\t.bmp\t.jpg\t.jpeg\t.jpe\t.jfif\t.tiff\t.tif\t.png\t").contains(QLatin1Char('\t') + ext + QLatin1Char('\t')) ||
+            IsRawFileName(path));
 }
 
 bool TPictureView::IsGdipType(const QString& path)
@@ -181,9 +184,10 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
     W.FOrientation = W.ThumbView->FileInfos()[item]->Orientation;
     const QString folder = ListedFolder();
     const QString name = W.ThumbView->ItemCaption(item);
-    if (W.FOrientation == 0 && QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
-                                            QStringLiteral(".jfif")})
-                                   .contains(lowerExtension(name))) {
+    if (W.FOrientation == 0 && (QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
+                                             QStringLiteral(".jfif")})
+                                    .contains(lowerExtension(name)) ||
+                                IsRawFileName(name))) {
         const TGdipImage image = TGdipImage::FromFile(RealFile(folder + name));
         W.FOrientation = TextToIntDef0(GetPropertyText(image, 274));
     }

@@ -69,7 +69,8 @@ public:
     // Texts of the status bar.
     static QString FileSizeText(const QString& path);
     static QString ModifyTimeText(const QString& path);
-    // The file's extension (with its dot) is shown straight at the box size in quick mode.
+    // The file's extension (with its dot) is shown straight at the box size
+    // in quick mode (a RAW file by its embedded preview).
     static bool IsQuickType(const QString& path);
     // In normal mode the file is decoded by the imaging layer rather than the picture classes.
     static bool IsGdipType(const QString& path);

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/IniFile.h"
+#include "imaging/RawCodec.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void sortCaseInsensitive(QStringList& list)
 QStringList TSettings::DefaultImageExts()
 {
     QStringList exts = QStringLiteral("bmp,ico,jpg,jpeg,jpe,jfif,wmf,emf,exif,tiff,tif,png,gif,heic,heif,avif,jxl").split(QLatin1Char(','));
+    exts += RawExtensions();
     sortCaseInsensitive(exts);
     return exts;
 }
@@ -72,6 +74,8 @@ void TSettings::LoadFrom(const TIniFile& ini)
     ShowArchives = ini.ReadBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     UseThumbnailCache = ini.ReadBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     ColourManage = ini.ReadBool(kView, QStringLiteral("ColourManage"), ColourManage);
+    InfoPanel = ini.ReadBool(kView, QStringLiteral("InfoPanel"), InfoPanel);
+    InfoPanelWidth = std::max(80, ini.ReadInteger(kView, QStringLiteral("InfoPanelWidth"), InfoPanelWidth));
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     // Reading stops at the first empty key; the rest keep what they had.
@@ -129,6 +133,8 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("ShowArchives"), ShowArchives);
     ini.WriteBool(kView, QStringLiteral("UseThumbnailCache"), UseThumbnailCache);
     ini.WriteBool(kView, QStringLiteral("ColourManage"), ColourManage);
+    ini.WriteBool(kView, QStringLiteral("InfoPanel"), InfoPanel);
+    ini.WriteInteger(kView, QStringLiteral("InfoPanelWidth"), InfoPanelWidth);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
 
     QStringList exts = ImageExts;

@@ -42,6 +42,9 @@ struct TSettings {
     bool UseThumbnailCache = true;
     // Pictures with an embedded colour profile shown in the display's colours.
     bool ColourManage = true;
+    // The information panel beside the picture, and its width.
+    bool InfoPanel = false;
+    int InfoPanelWidth = 300;
     QString LastSelectImage;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;

@@ -26,6 +26,7 @@
 #include "app/FullScreen.h"
 #include "app/GifPlayer.h"
 #include "app/InitThread.h"
+#include "app/InfoPanel.h"
 #include "app/IniFile.h"
 #include "app/MainCommands.h"
 #include "app/PictureCommands.h"
@@ -194,8 +195,16 @@ TfMain::TfMain(bool hasOwner, const QString& settingsFile, const QStringList& st
     StatusBar1->AddPanel(50, Qt::AlignLeft, true);
     StatusBar1->addPermanentWidget(FPictureView->Zoom().Panel());
     setStatusBar(StatusBar1);
+    InfoPanel = new TInfoPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, InfoPanel);
+    InfoPanel->hide();
     FFullScreen = std::make_unique<TFullScreen>(*this);
-    FPictureView->OnPictureShown = [this] { FFullScreen->ShowOverlay(); };
+    FPictureView->OnPictureShown = [this] {
+        FFullScreen->ShowOverlay();
+        // A picture that did not load has nothing to list (a missing file
+        // left the name of the one before).
+        InfoPanel->ShowPicture(lbErrMsg->isHidden() ? FCurFilePath : QString(), FDispBitmap);
+    };
     FPictureView->Zoom().OnChanged = [this] { FFullScreen->ShowOverlay(); };
     PaintBox1->OnDoubleClick = [this](QMouseEvent* e) {
         if (e->button() == Qt::LeftButton)
@@ -315,6 +324,9 @@ void TfMain::LoadSettings()
     c.actUseThumbnailCache->setChecked(s.UseThumbnailCache);
     ThumbView->ThumbThread()->SetUseCache(s.UseThumbnailCache);
     c.actColourManage->setChecked(s.ColourManage);
+    FInfoPanelWidth = s.InfoPanelWidth;
+    c.actShowInfoPanel->setChecked(s.InfoPanel);
+    actShowInfoPanelExecute();
     actShowPicTipExecute();
     c.actShowArchives->setChecked(s.ShowArchives);
     TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
@@ -376,6 +388,8 @@ void TfMain::SaveSettings()
     s.ShowPicTip = c.actShowPicTip->isChecked();
     s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
     s.ColourManage = c.actColourManage->isChecked();
+    s.InfoPanel = c.actShowInfoPanel->isChecked();
+    s.InfoPanelWidth = InfoPanel->isVisible() ? InfoPanel->width() : FInfoPanelWidth;
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
@@ -408,6 +422,9 @@ void TfMain::FormShow()
     sizes[2] = std::max(kMinListWidth, FListWidth);
     sizes[1] = std::max(1, total - sizes[0] - sizes[2]);
     Splitter->setSizes(sizes);
+    // The panel's stored width is given once the window has its layout.
+    if (Commands->actShowInfoPanel->isChecked())
+        resizeDocks({InfoPanel}, {FInfoPanelWidth}, Qt::Horizontal);
 }
 
 void TfMain::FormPaint()

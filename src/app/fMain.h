@@ -26,6 +26,7 @@ class TFileCommands;
 class TFullScreen;
 class TGifPlayer;
 class TGraphic;
+class TInfoPanel;
 class TPictureCommands;
 class TPictureNavigator;
 class TPictureView;
@@ -90,6 +91,8 @@ public:
     TPaintBox* PaintBox1 = nullptr;
     QLabel* lbErrMsg = nullptr;
     TStatusBar* StatusBar1 = nullptr;
+    // "Picture I&nformation": docked beside the picture, hidden at first.
+    TInfoPanel* InfoPanel = nullptr;
     TMainCommands* Commands = nullptr;
     QTimer* tmGifShow = nullptr;
     QTimer* tmAutoBrowse = nullptr;
@@ -113,6 +116,7 @@ public:
     QString FTempDir;
     int FListWidth = 250;
     int FTreeHScrollPos = 0;
+    int FInfoPanelWidth = 300;
     QStringList FImageExts;
     TColor FMergeColor = 8388608;
     TColor FCoverColor = 8388608;
@@ -156,6 +160,9 @@ private:
     void ConnectAdjustmentDialogs();
     void actAdjSizeExecute();
     void ConnectExifEditor();
+    // The information panel follows the shown picture and its effects.
+    void ConnectInfoPanel();
+    void actShowInfoPanelExecute();
     void ThumbViewDblClick();
     void AddDefaultThumbnail();
 

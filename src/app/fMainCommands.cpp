@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include "app/FileCommands.h"
 #include "app/FullScreen.h"
 #include "app/GifPlayer.h"
+#include "app/InfoPanel.h"
 #include "app/MainCommands.h"
 #include "app/PictureCommands.h"
 #include "app/PictureNavigator.h"
@@ -81,6 +83,40 @@ void TfMain::ConnectCommands()
     ConnectFileCommands();
     ConnectAdjustmentDialogs();
     ConnectExifEditor();
+    ConnectInfoPanel();
+}
+
+void TfMain::ConnectInfoPanel()
+{
+    TMainCommands& c = *Commands;
+    ConnectGuarded(c.actShowInfoPanel, &QAction::triggered, this, [this] { actShowInfoPanelExecute(); });
+    InfoPanel->OnClosed = [this] {
+        FInfoPanelWidth = InfoPanel->width();
+        Commands->actShowInfoPanel->setChecked(false);
+    };
+    InfoPanel->OnWantPicture = [this] {
+        InfoPanel->ShowPicture(lbErrMsg->isHidden() ? FCurFilePath : QString(), FDispBitmap);
+    };
+    // Connected after the commands' own handlers, so these run once an effect
+    // or adjustment has changed the display bitmap ("&Undo" shows the picture
+    // anew, which the panel follows anyway).
+    for (QAction* action : c.ActionList1->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString category = action->property("category").toString();
+        if ((category == QLatin1String("Effect") || category == QLatin1String("Adjust")) && action != c.actRevert)
+            connect(action, &QAction::triggered, this, [this] { InfoPanel->UpdateHistogram(FDispBitmap); });
+    }
+}
+
+void TfMain::actShowInfoPanelExecute()
+{
+    const bool on = Commands->actShowInfoPanel->isChecked();
+    if (!on && InfoPanel->isVisible())
+        FInfoPanelWidth = InfoPanel->width();
+    // Full screen shows the picture alone; the panel comes back after it.
+    if (!FFullScreen || !FFullScreen->Active())
+        InfoPanel->setVisible(on);
+    if (on)
+        resizeDocks({InfoPanel}, {FInfoPanelWidth}, Qt::Horizontal);
 }
 
 void TfMain::ConnectFileCommands()

@@ -14,6 +14,7 @@
 #include "browse/VornThumbDelegate.h"
 #include "browse/VornThumbModel.h"
 #include "browse/VornThumbThread.h"
+#include "imaging/RawCodec.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
@@ -98,7 +99,7 @@ void TVornThumbView::SetThumbColor(TColor color)
 
 QStringList TVornThumbView::DefaultImageExts()
 {
-    return QString::fromLatin1(kDefaultImageExts).split(QLatin1Char(','));
+    return QString::fromLatin1(kDefaultImageExts).split(QLatin1Char(',')) + RawExtensions();
 }
 
 void TVornThumbView::SetImageExts(const QStringList& exts)

@@ -1,6 +1,7 @@
 #include "imaging/ExifData.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,13 +11,25 @@
 
 namespace {
 
+// The XMP toolkit is not reentrant: files are read on several threads.
+void lockXmp(void* mutex, bool lock)
+{
+    if (lock)
+        static_cast<std::mutex*>(mutex)->lock();
+    else
+        static_cast<std::mutex*>(mutex)->unlock();
+}
+
 void initialiseExiv2()
 {
     static std::once_flag once;
+    static std::mutex xmpMutex;
     std::call_once(once, [] {
         // exiv2 writes warnings about damaged files to stderr by default.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
+        // Canon's CR3 files are ISO media files.
+        Exiv2::enableBMFF(true);
     });
 }
 
@@ -189,6 +202,63 @@ bool WriteExifChanges(const QByteArray& jpeg, const TExifChanges& changes, QByte
     return false;
 }
 
+namespace {
+
+// The items of decoded EXIF data with their ids, and its thumbnail.
+void collectItems(const Exiv2::ExifData& exif, TExifBlock& block)
+{
+    std::unordered_set<std::uint32_t> seen;
+    for (const Exiv2::Exifdatum& datum : exif) {
+        const std::uint32_t id = propertyId(datum);
+        if (id == 0 || seen.count(id))
+            continue;
+        const long length = datum.size();
+        if (length < 0 || length > MaxItemBytes)
+            continue;
+        TPropertyItem item;
+        item.Id = id;
+        item.Type = propertyType(datum.typeId());
+        item.Value.resize(static_cast<qsizetype>(length));
+        if (length > 0)
+            datum.copy(reinterpret_cast<Exiv2::byte*>(item.Value.data()), Exiv2::littleEndian);
+        seen.insert(id);
+        block.Items.push_back(std::move(item));
+    }
+    Exiv2::ExifThumbC thumb(exif);
+    Exiv2::DataBuf buffer = thumb.copy();
+    if (buffer.size_ > 0 && buffer.size_ <= MaxItemBytes)
+        block.Thumbnail = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
+    // Some cameras mark a JPEG thumbnail as uncompressed; exiv2 then
+    // wraps it as a TIFF. The bytes the directory points at are the
+    // picture.
+    if (!isJpeg(block.Thumbnail)) {
+        const auto pos = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat"));
+        if (pos != exif.end()) {
+            Exiv2::DataBuf area = pos->dataArea();
+            if (area.size_ > 0 && area.size_ <= MaxItemBytes) {
+                const QByteArray bytes(reinterpret_cast<const char*>(area.pData_), area.size_);
+                if (isJpeg(bytes))
+                    block.Thumbnail = bytes;
+            }
+        }
+    }
+}
+
+// The thumbnail becomes an item of its own.
+bool finishBlock(TExifBlock& block)
+{
+    if (!block.Thumbnail.isEmpty()) {
+        TPropertyItem item;
+        item.Id = PropertyTagThumbnailData;
+        item.Type = PropertyTagTypeByte;
+        item.Value = block.Thumbnail;
+        block.Items.push_back(std::move(item));
+    }
+    return !block.Items.empty();
+}
+
+} // namespace
+
 bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block)
 {
     block = TExifBlock();
@@ -198,53 +268,123 @@ bool ReadExifBlock(const char* data, std::size_t size, TExifBlock& block)
     try {
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data), static_cast<uint32_t>(size));
-        std::unordered_set<std::uint32_t> seen;
-        for (const Exiv2::Exifdatum& datum : exif) {
-            const std::uint32_t id = propertyId(datum);
-            if (id == 0 || seen.count(id))
-                continue;
-            const long length = datum.size();
-            if (length < 0 || length > MaxItemBytes)
-                continue;
-            TPropertyItem item;
-            item.Id = id;
-            item.Type = propertyType(datum.typeId());
-            item.Value.resize(static_cast<qsizetype>(length));
-            if (length > 0)
-                datum.copy(reinterpret_cast<Exiv2::byte*>(item.Value.data()), Exiv2::littleEndian);
-            seen.insert(id);
-            block.Items.push_back(std::move(item));
-        }
-        Exiv2::ExifThumbC thumb(exif);
-        Exiv2::DataBuf buffer = thumb.copy();
-        if (buffer.size_ > 0 && buffer.size_ <= MaxItemBytes)
-            block.Thumbnail = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
-        // Some cameras mark a JPEG thumbnail as uncompressed; exiv2 then
-        // wraps it as a TIFF. The bytes the directory points at are the
-        // picture.
-        if (!isJpeg(block.Thumbnail)) {
-            const auto pos = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat"));
-            if (pos != exif.end()) {
-                Exiv2::DataBuf area = pos->dataArea();
-                if (area.size_ > 0 && area.size_ <= MaxItemBytes) {
-                    const QByteArray bytes(reinterpret_cast<const char*>(area.pData_), area.size_);
-                    if (isJpeg(bytes))
-                        block.Thumbnail = bytes;
-                }
-            }
-        }
+        collectItems(exif, block);
     } catch (...) {
         // A damaged block gives whatever could be read before the damage was
         // met: nothing, since exiv2 builds the list in one go.
         block = TExifBlock();
         return false;
     }
-    if (!block.Thumbnail.isEmpty()) {
-        TPropertyItem item;
-        item.Id = PropertyTagThumbnailData;
-        item.Type = PropertyTagTypeByte;
-        item.Value = block.Thumbnail;
-        block.Items.push_back(std::move(item));
+    return finishBlock(block);
+}
+
+bool ReadFileExifBlock(const char* data, std::size_t size, TExifBlock& block)
+{
+    block = TExifBlock();
+    if (!data || size < 8 || size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        return false;
+    initialiseExiv2();
+    Exiv2::Image::AutoPtr image;
+    try {
+        image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), static_cast<long>(size));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+    } catch (...) {
+        // The items met before the damage (or the end of a head) still count.
     }
-    return !block.Items.empty();
+    try {
+        if (image.get())
+            collectItems(image->exifData(), block);
+    } catch (...) {
+        block = TExifBlock();
+        return false;
+    }
+    return finishBlock(block);
+}
+
+namespace {
+
+QString cutValue(const std::string& text, int maxChars)
+{
+    QString value = QString::fromStdString(text).trimmed();
+    if (value.size() > maxChars)
+        value = value.left(maxChars) + QChar(0x2026);
+    return value;
+}
+
+template <typename TDatum>
+TMetadataItem metadataItem(TMetadataItem::TFamily family, const TDatum& datum, const std::string& printed,
+                           int maxChars)
+{
+    TMetadataItem item;
+    item.Family = family;
+    item.Key = QString::fromStdString(datum.key());
+    item.Group = QString::fromStdString(datum.groupName());
+    item.Tag = QString::fromStdString(datum.tagName());
+    item.Label = QString::fromStdString(datum.tagLabel());
+    if (item.Label.isEmpty())
+        item.Label = item.Tag;
+    item.Value = cutValue(printed, maxChars);
+    item.RawValue = cutValue(datum.toString(), maxChars);
+    constexpr long MaxNumbers = 8;
+    switch (datum.typeId()) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+        for (long n = 0; n < std::min(datum.count(), MaxNumbers); ++n)
+            item.Numbers.push_back(static_cast<double>(datum.toFloat(n)));
+        break;
+    default: break;
+    }
+    return item;
+}
+
+} // namespace
+
+std::vector<TMetadataItem> ReadMetadataItems(const char* data, std::size_t size, int maxValueChars)
+{
+    std::vector<TMetadataItem> items;
+    if (!data || size < 8 || size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        return items;
+    initialiseExiv2();
+    Exiv2::Image::AutoPtr image;
+    try {
+        image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), static_cast<long>(size));
+        if (!image.get())
+            return items;
+        image->readMetadata();
+    } catch (...) {
+        // What was read before the damage (or the end of a head) is shown.
+    }
+    if (!image.get())
+        return items;
+    // Each item on its own: one that cannot be printed is left out.
+    const Exiv2::ExifData& exif = image->exifData();
+    for (const Exiv2::Exifdatum& datum : exif) {
+        try {
+            TMetadataItem item = metadataItem(TMetadataItem::Exif, datum, datum.print(&exif), maxValueChars);
+            item.MakerNote = Exiv2::ExifTags::isMakerGroup(datum.groupName()) || datum.tagName() == "MakerNote";
+            items.push_back(std::move(item));
+        } catch (...) {
+        }
+    }
+    for (const Exiv2::Iptcdatum& datum : image->iptcData()) {
+        try {
+            items.push_back(metadataItem(TMetadataItem::Iptc, datum, datum.print(), maxValueChars));
+        } catch (...) {
+        }
+    }
+    for (const Exiv2::Xmpdatum& datum : image->xmpData()) {
+        try {
+            items.push_back(metadataItem(TMetadataItem::Xmp, datum, datum.print(), maxValueChars));
+        } catch (...) {
+        }
+    }
+    return items;
 }

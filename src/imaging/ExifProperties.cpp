@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "imaging/GdipImage.h"
+#include "imaging/RawCodec.h"
 #include "support/VornTranslator.h"
 
 namespace {
@@ -165,7 +166,12 @@ bool IsExifFileName(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe") ||
            suffix == QLatin1String("jfif") || suffix == QLatin1String("heic") || suffix == QLatin1String("heif") ||
-           suffix == QLatin1String("avif") || suffix == QLatin1String("jxl");
+           suffix == QLatin1String("avif") || suffix == QLatin1String("jxl") || IsRawFileName(path);
+}
+
+bool IsExifEditableFileName(const QString& path)
+{
+    return IsExifFileName(path) && !IsRawFileName(path);
 }
 
 int TextToIntDef0(const QString& text)

@@ -44,9 +44,12 @@ struct TExifFields {
     int Orientation = 0;
 };
 
-// ".jpg", ".jpeg", ".jpe", ".jfif", ".heic", ".heif", ".avif" and ".jxl"
-// (any case): the files whose EXIF fields are read.
+// ".jpg", ".jpeg", ".jpe", ".jfif", ".heic", ".heif", ".avif", ".jxl" and
+// the camera RAW extensions (any case): the files whose EXIF fields are read.
 bool IsExifFileName(const QString& path);
+// The files the EXIF editor takes: those of IsExifFileName except RAW files,
+// whose makers' formats are not written here.
+bool IsExifEditableFileName(const QString& path);
 // Reads the fields from a decoded image (whatever its format).
 TExifFields ReadExifFields(const TGdipImage& image);
 // The integer value of a text, 0 when it is not a number.

@@ -1,5 +1,5 @@
-// TGdipBitmap: the bitmap picture class for TIFF, PNG, GIF, Exif, HEIF, AVIF
-// and JPEG XL files,
+// TGdipBitmap: the bitmap picture class for TIFF, PNG, GIF, Exif, HEIF, AVIF,
+// JPEG XL and camera RAW files (decoded at full size),
 // loading the first frame through the imaging layer (transparent pixels
 // blended over ConvertBackColor) and saving through the encoder chosen from
 // the file name's extension, or as BMP. Also FindEncoder's MIME rule for file

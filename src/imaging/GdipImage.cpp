@@ -15,6 +15,7 @@
 #include "imaging/ImageHeaders.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/LibraryFormats.h"
+#include "imaging/RawCodec.h"
 #include "shell/FileAccess.h"
 
 namespace {
@@ -24,6 +25,9 @@ constexpr qint64 MaxFileBytes = qint64(1) << 30;
 // The head read first from a JPEG file: its markers up to the first scan
 // (EXIF, thumbnail, tables) nearly always lie within it.
 constexpr qint64 JpegHeadBytes = 256 * 1024;
+// The head read from a RAW file: its directories and EXIF items, which
+// cameras write before the preview and the sensor data.
+constexpr qint64 RawHeadBytes = 1024 * 1024;
 constexpr float DefaultDpi = 96.0f;
 
 const std::uint8_t* bytesOf(const QByteArray& bytes)
@@ -256,16 +260,22 @@ bool initOther(TGdipImage::TData& d)
 }
 
 // Fills d from d.Bytes; false (d then unusable) when the bytes cannot be read
-// as a picture.
-bool initFromBytes(TGdipImage::TData& d)
+// as a picture. A file that only looks like a RAW file (a TIFF of a camera,
+// say) is read as what it is when LibRaw does not take it; tryRaw false
+// skips asking LibRaw again.
+bool initFromBytes(TGdipImage::TData& d, bool tryRaw = true)
 {
     const TGdipImage::TSourceFormat format =
         SniffFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
     if (format == TGdipImage::FormatJpeg)
         return initJpeg(d);
     const TGdipImage::TSourceFormat library = SniffLibraryFormat(bytesOf(d.Bytes), static_cast<std::size_t>(d.Bytes.size()));
-    if (library != TGdipImage::FormatNone)
+    if (library == TGdipImage::FormatRaw) {
+        if (tryRaw && InitLibraryFormat(d, library))
+            return true;
+    } else if (library != TGdipImage::FormatNone) {
         return InitLibraryFormat(d, library);
+    }
     return initOther(d);
 }
 
@@ -352,7 +362,7 @@ bool TGdipImage::TData::EnsurePixels(bool forThumbnail)
         return false;
     PixelsTried = true;
     try {
-        if (!CompleteBytes())
+        if (Format != FormatRaw && !CompleteBytes())
             return false;
         if (Format == FormatJpeg)
             return DecodeJpeg(bytesOf(Bytes), static_cast<std::size_t>(Bytes.size()), 1, Rgb, false,
@@ -424,7 +434,8 @@ TGdipImage TGdipImage::FromFile(const QString& fileName)
         data->FileName = fileName;
         data->FileBytes = size;
         QByteArray head = file.read(std::min(size, JpegHeadBytes));
-        if (SniffFormat(bytesOf(head), static_cast<std::size_t>(head.size())) == FormatJpeg && head.size() < size) {
+        const TSourceFormat format = SniffFormat(bytesOf(head), static_cast<std::size_t>(head.size()));
+        if (format == FormatJpeg && head.size() < size) {
             data->Bytes = head;
             data->Complete = false;
             if (initJpeg(*data))
@@ -433,9 +444,23 @@ TGdipImage TGdipImage::FromFile(const QString& fileName)
             data->FileName = fileName;
             data->FileBytes = size;
         }
+        // A RAW file's metadata lies near its start; its preview and sensor
+        // data are read from the file when wanted.
+        bool rawTried = false;
+        if (format != FormatJpeg && IsRawFile(bytesOf(head), static_cast<std::size_t>(head.size()))) {
+            head += file.read(std::min(size, RawHeadBytes) - head.size());
+            data->Bytes = head;
+            data->Complete = head.size() == size;
+            if (InitLibraryFormat(*data, FormatRaw))
+                return TGdipImage(std::move(data));
+            *data = TData();
+            data->FileName = fileName;
+            data->FileBytes = size;
+            rawTried = head.size() == size;
+        }
         data->Bytes = head + file.readAll();
         data->Complete = true;
-        if (!initFromBytes(*data))
+        if (!initFromBytes(*data, !rawTried))
             return TGdipImage();
         return TGdipImage(std::move(data));
     } catch (const std::bad_alloc&) {

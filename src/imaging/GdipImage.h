@@ -1,6 +1,8 @@
 // TGdipImage: a decoded picture of the imaging layer — the object behind every
-// "open as a GDI+ bitmap" of the program. Decodes JPEG through libjpeg-turbo
-// and the other formats (PNG, GIF, BMP, ICO, TIFF, WebP) through Qt image IO;
+// "open as a GDI+ bitmap" of the program. Decodes JPEG through libjpeg-turbo,
+// the formats of LibraryFormats.h (HEIF, JPEG XL, metafiles, camera RAW)
+// through their libraries and the other formats (PNG, GIF, BMP, ICO, TIFF,
+// WebP) through Qt image IO;
 // holds the file's size, resolution, pixel format, frames and property items,
 // and the pixels of the active frame (decoded on first use). Also a 32-bit
 // ARGB drawing layer (CreateArgb) and the encoders by MIME type.
@@ -34,7 +36,7 @@ class TGdipImage {
 public:
     // What the bytes were decoded as; Memory for images made in memory.
     enum TSourceFormat { FormatNone, FormatJpeg, FormatPng, FormatGif, FormatBmp, FormatIco, FormatTiff, FormatWebp, FormatMemory,
-                         FormatHeif, FormatJxl, FormatWmf, FormatEmf };
+                         FormatHeif, FormatJxl, FormatWmf, FormatEmf, FormatRaw };
 
     TGdipImage();
     ~TGdipImage();
@@ -83,8 +85,8 @@ public:
     std::vector<std::uint32_t> PropertyIdList() const;
 
     // A new image of width x height: a JPEG's embedded EXIF thumbnail when it
-    // has one, else the picture (DCT-scaled decode for JPEG) resampled to that
-    // size. An invalid image when this one is invalid or a size is not > 0.
+    // has one, a RAW file's embedded preview, else the picture (DCT-scaled
+    // decode for JPEG, half-size decode for RAW) resampled to that size. An invalid image when this one is invalid or a size is not > 0.
     TGdipImage GetThumbnailImage(int width, int height) const;
     // The embedded EXIF thumbnail alone, drawn at width x height; an invalid
     // image when there is none that serves (not a JPEG, or it does not decode).

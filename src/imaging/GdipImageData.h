@@ -38,7 +38,8 @@ private:
 struct TGdipImage::TData {
     TSourceFormat Format = FormatNone;
     // The encoded file; for JPEG files possibly only its head (Complete false)
-    // until the pixels are needed.
+    // until the pixels are needed, for RAW files only its head (the RAW
+    // decoder reads the file itself).
     QByteArray Bytes;
     bool Complete = true;
     QString FileName;
@@ -59,6 +60,9 @@ struct TGdipImage::TData {
     // A JPEG's embedded colour profile, read while colour management is on;
     // its EXIF thumbnail is in the same colours.
     QByteArray IccProfile;
+    // A RAW file's largest embedded preview, 0 x 0 when it has none.
+    int PreviewWidth = 0;
+    int PreviewHeight = 0;
 
     // The active frame's pixels: 24-bit in Rgb, or with transparency in Argb
     // (Format_ARGB32). Decoded on first use; PixelsTried keeps a failed

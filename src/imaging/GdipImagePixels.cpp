@@ -140,7 +140,15 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
             return true;
         }
     }
-    if (IsLibraryFormat(d.Format)) {
+    if (d.Format == TGdipImage::FormatRaw && !d.PixelsOwn && !d.HasPixels()) {
+        if (RawForBox(d, width, height, forThumbnail, scaled)) {
+            rgb = &scaled;
+            return true;
+        }
+        // A thumbnail never waits for a demosaic at full size.
+        if (forThumbnail)
+            return false;
+    } else if (IsLibraryFormat(d.Format)) {
         const QImage forBox = LibraryFormatForBox(d, width, height);
         if (!forBox.isNull()) {
             scaled = TBitmap::FromQImage(forBox);

@@ -69,6 +69,7 @@ enum TPropertyTag : std::uint32_t {
     PropertyTagYResolution = 0x011B,
     PropertyTagResolutionUnit = 0x0128,
     PropertyTagExifExposureTime = 0x829A,
+    PropertyTagExifFNumber = 0x829D,
     PropertyTagExifDTOrig = 0x9003,
     PropertyTagExifFocalLength = 0x920A,
     PropertyTagThumbnailData = 0x501B,

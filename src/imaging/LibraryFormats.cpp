@@ -7,7 +7,9 @@
 
 #include "imaging/ExifData.h"
 #include "imaging/HeifCodec.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/JxlCodec.h"
+#include "imaging/RawCodec.h"
 #include "metafile/Metafile.h"
 
 namespace {
@@ -65,6 +67,98 @@ std::vector<TPropertyItem> exifItems(const QByteArray& exif)
     return std::move(block.Items);
 }
 
+TRawSource rawSource(const TGdipImage::TData& d)
+{
+    TRawSource source;
+    source.Data = bytesOf(d.Bytes);
+    source.Size = sizeOf(d.Bytes);
+    if (!d.Complete)
+        source.FileName = d.FileName;
+    return source;
+}
+
+TPropertyItem asciiItem(std::uint32_t id, const QString& text)
+{
+    TPropertyItem item;
+    item.Id = id;
+    item.Type = PropertyTagTypeASCII;
+    item.Value = text.toUtf8() + '\0';
+    return item;
+}
+
+TPropertyItem rationalItem(std::uint32_t id, long numerator, long denominator)
+{
+    TPropertyItem item;
+    item.Id = id;
+    item.Type = PropertyTagTypeRational;
+    item.Value = QByteArray(8, '\0');
+    const std::uint32_t n = static_cast<std::uint32_t>(numerator), d = static_cast<std::uint32_t>(denominator);
+    std::memcpy(item.Value.data(), &n, 4);
+    std::memcpy(item.Value.data() + 4, &d, 4);
+    return item;
+}
+
+// What LibRaw read of the shot fills the items exiv2 found none for: it
+// knows formats exiv2 does not.
+void addRawItems(std::vector<TPropertyItem>& items, const TRawInfo& info)
+{
+    const auto add = [&](const TPropertyItem& item) {
+        if (!hasItem(items, item.Id))
+            items.push_back(item);
+    };
+    if (!info.Make.isEmpty())
+        add(asciiItem(PropertyTagEquipMake, info.Make));
+    if (!info.Model.isEmpty())
+        add(asciiItem(PropertyTagEquipModel, info.Model));
+    if (info.ExposureSeconds >= 1)
+        add(rationalItem(PropertyTagExifExposureTime, std::lround(info.ExposureSeconds * 10), 10));
+    else if (info.ExposureSeconds > 0)
+        add(rationalItem(PropertyTagExifExposureTime, 1, std::lround(1 / info.ExposureSeconds)));
+    if (info.FNumber > 0)
+        add(rationalItem(PropertyTagExifFNumber, std::lround(info.FNumber * 10), 10));
+    if (info.FocalLength > 0)
+        add(rationalItem(PropertyTagExifFocalLength, std::lround(info.FocalLength * 10), 10));
+    if (!info.ShootTime.isEmpty())
+        add(asciiItem(PropertyTagExifDTOrig, info.ShootTime));
+}
+
+// An embedded preview of another shape than the picture shows something
+// else (a crop, or borders); it does not stand in for the picture.
+bool previewFits(const TGdipImage::TData& d)
+{
+    if (d.PreviewWidth <= 0 || d.PreviewHeight <= 0)
+        return false;
+    const double preview = static_cast<double>(d.PreviewWidth) / d.PreviewHeight;
+    const double picture = static_cast<double>(d.Width) / d.Height;
+    return std::abs(preview / picture - 1) <= 0.06;
+}
+
+// The preview decoded at the smallest DCT scale that still covers the box.
+bool previewPixels(const TRawSource& source, int width, int height, bool forThumbnail, TBitmap& out)
+{
+    TRawPreview preview;
+    if (!ReadRawPreview(source, forThumbnail ? MaxThumbnailDecodePixels : MaxDecodePixels, preview))
+        return false;
+    if (!preview.Bitmap.isNull()) {
+        out = TBitmap::FromQImage(preview.Bitmap);
+        return !out.Empty();
+    }
+    const auto* data = bytesOf(preview.Jpeg);
+    const std::size_t size = sizeOf(preview.Jpeg);
+    TJpegHeader header;
+    if (!ReadJpegHeader(data, size, header))
+        return false;
+    int denom = 1;
+    for (int scale : {8, 4, 2}) {
+        if (JpegScaledDimension(header.Width, scale) >= width && JpegScaledDimension(header.Height, scale) >= height) {
+            denom = scale;
+            break;
+        }
+    }
+    return DecodeJpeg(data, size, denom, out, std::max(width, height) <= 512,
+                      forThumbnail ? TJpegPurpose::Thumbnail : TJpegPurpose::Display);
+}
+
 } // namespace
 
 TDecoderThreadLimit::TDecoderThreadLimit(int threads) : FPrevious(ThreadLimit)
@@ -92,13 +186,15 @@ TGdipImage::TSourceFormat SniffLibraryFormat(const std::uint8_t* data, std::size
         return TGdipImage::FormatJxl;
     if (IsMetafile(data, size))
         return data[0] == 1 && size > 44 && data[40] == ' ' ? TGdipImage::FormatEmf : TGdipImage::FormatWmf;
+    if (IsRawFile(data, size))
+        return TGdipImage::FormatRaw;
     return TGdipImage::FormatNone;
 }
 
 bool IsLibraryFormat(TGdipImage::TSourceFormat format)
 {
     return format == TGdipImage::FormatHeif || format == TGdipImage::FormatJxl || format == TGdipImage::FormatWmf ||
-           format == TGdipImage::FormatEmf;
+           format == TGdipImage::FormatEmf || format == TGdipImage::FormatRaw;
 }
 
 bool InitLibraryFormat(TGdipImage::TData& d, TGdipImage::TSourceFormat format)
@@ -139,6 +235,29 @@ bool InitLibraryFormat(TGdipImage::TData& d, TGdipImage::TSourceFormat format)
         d.Height = info.Height;
         // Played onto white paper: no transparency.
         d.PixelFormat = PixelFormat32bppRGB;
+    } else if (format == TGdipImage::FormatRaw) {
+        TRawInfo info;
+        if (!ReadRawInfo(rawSource(d), info))
+            return false;
+        d.Width = info.Width;
+        d.Height = info.Height;
+        // The sensor's samples of 12 or 14 bits come out with 8.
+        d.PixelFormat = PixelFormat24bppRGB;
+        d.PreviewWidth = info.PreviewWidth;
+        d.PreviewHeight = info.PreviewHeight;
+        // The EXIF thumbnail of a RAW file is a small copy of the preview,
+        // which serves better.
+        TExifBlock block;
+        ReadFileExifBlock(d.Bytes.constData(), sizeOf(d.Bytes), block);
+        block.Items.erase(std::remove_if(block.Items.begin(), block.Items.end(),
+                                         [](const TPropertyItem& i) { return i.Id == PropertyTagThumbnailData; }),
+                          block.Items.end());
+        d.Properties = std::move(block.Items);
+        addRawItems(d.Properties, info);
+        // LibRaw's reading of the orientation is the one its pixels and
+        // the preview follow.
+        if (info.Orientation != 1 || hasItem(d.Properties, PropertyTagOrientation))
+            setOrientation(d.Properties, info.Orientation);
     } else {
         return false;
     }
@@ -159,6 +278,15 @@ bool DecodeLibraryFormat(TGdipImage::TData& d)
             return false;
     } else if (d.Format == TGdipImage::FormatWmf || d.Format == TGdipImage::FormatEmf) {
         image = PlayMetafile(bytesOf(d.Bytes), sizeOf(d.Bytes), d.Width, d.Height);
+    } else if (d.Format == TGdipImage::FormatRaw) {
+        TBitmap pixels;
+        if (!DecodeRaw(rawSource(d), false, MaxDecodePixels, pixels))
+            return false;
+        d.Argb = QImage();
+        d.Rgb = std::move(pixels);
+        d.Width = d.Rgb.Width();
+        d.Height = d.Rgb.Height();
+        return true;
     }
     if (image.isNull() || image.width() != d.Width || image.height() != d.Height)
         return false;
@@ -181,4 +309,24 @@ QImage LibraryFormatForBox(const TGdipImage::TData& d, int width, int height)
         std::abs(static_cast<double>(thumb.width()) / thumb.height() - static_cast<double>(d.Width) / d.Height) > 0.05)
         return QImage();
     return thumb;
+}
+
+bool RawForBox(const TGdipImage::TData& d, int width, int height, bool forThumbnail, TBitmap& out)
+{
+    if (d.Format != TGdipImage::FormatRaw || d.PixelsOwn || d.HasPixels() || width <= 0 || height <= 0)
+        return false;
+    const TRawSource source = rawSource(d);
+    // A box of the other shape than the picture is one the picture is drawn
+    // into before a quarter turn: it needs the turned box's pixels.
+    if ((width > height) != (d.Width > d.Height))
+        std::swap(width, height);
+    // A thumbnail takes the preview whatever its size: demosaicing costs far
+    // more than an enlarged preview is worse.
+    const bool previewCovers = d.PreviewWidth >= width && d.PreviewHeight >= height;
+    if (previewFits(d) && (forThumbnail || previewCovers) && previewPixels(source, width, height, forThumbnail, out))
+        return true;
+    const bool halfCovers = d.Width / 2 >= width && d.Height / 2 >= height;
+    if (!forThumbnail && !halfCovers)
+        return false;
+    return DecodeRaw(source, true, forThumbnail ? MaxThumbnailDecodePixels : MaxDecodePixels, out);
 }

@@ -1,6 +1,6 @@
 // The formats the imaging layer decodes outside Qt image IO and libjpeg:
-// HEIC/HEIF/AVIF (HeifCodec), JPEG XL (JxlCodec) and the metafiles WMF and
-// EMF (our own player, Metafile.h). Fills the state of a
+// HEIC/HEIF/AVIF (HeifCodec), JPEG XL (JxlCodec), camera RAW (RawCodec) and
+// the metafiles WMF and EMF (our own player, Metafile.h). Fills the state of a
 // TGdipImage from a file's header, decodes its pixels on first use, and
 // gives smaller pixels for a box when the file allows it cheaply. Also the
 // limit on the decoders' own threads for the calling thread.
@@ -31,6 +31,12 @@ bool DecodeLibraryFormat(TGdipImage::TData& d);
 // metafile played at that size, a HEIF's embedded thumbnail that covers it;
 // null otherwise.
 QImage LibraryFormatForBox(const TGdipImage::TData& d, int width, int height);
+
+// The same for a RAW file, into out: its embedded preview when that covers
+// the box, else a half-size decode when that covers it; for a thumbnail the
+// preview whatever its size, else the half-size decode. False when neither
+// serves (the full decode is then the way).
+bool RawForBox(const TGdipImage::TData& d, int width, int height, bool forThumbnail, TBitmap& out);
 
 // While one lives, decoders started from this thread use at most `threads`
 // threads of their own (0: none besides the calling thread). Used by the

@@ -7,6 +7,7 @@
 #include "imaging/IconGraphic.h"
 #include "imaging/JpegImage.h"
 #include "imaging/MetafileGraphic.h"
+#include "imaging/RawCodec.h"
 
 void TPictureFormats::Register(const QString& extension, const QString& description, const QString& className,
                                TFactory create)
@@ -56,6 +57,8 @@ TPictureFormats& PictureFormats()
         f.Register(QStringLiteral("heif"), QStringLiteral("HEIF File"), QStringLiteral("TGdipBitmap"), gdip);
         f.Register(QStringLiteral("avif"), QStringLiteral("AVIF File"), QStringLiteral("TGdipBitmap"), gdip);
         f.Register(QStringLiteral("jxl"), QStringLiteral("JPEG XL File"), QStringLiteral("TGdipBitmap"), gdip);
+        for (const QString& ext : RawExtensions())
+            f.Register(ext, QStringLiteral("Camera RAW File"), QStringLiteral("TGdipBitmap"), gdip);
         return f;
     }();
     return formats;

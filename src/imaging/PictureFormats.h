@@ -2,8 +2,8 @@
 // description and the picture class that loads it; the picture container
 // (Picture.h) creates its graphic through it. Extensions compare without
 // regard to case. The program's registry (PictureFormats()) holds bmp, ico,
-// emf, wmf (the metafile class), jpeg, jpg and the imaging layer's Exif, tiff, tif, png, gif, heic, heif,
-// avif and jxl.
+// emf, wmf (the metafile class), jpeg, jpg and the imaging layer's Exif,
+// tiff, tif, png, gif, heic, heif, avif, jxl and the camera RAW extensions.
 // Main thread only.
 #pragma once
 

@@ -84,7 +84,7 @@ int runExif(const QStringList& args)
     int status = 0;
     for (const QString& path : files) {
         QString result;
-        if (!IsExifFileName(path)) {
+        if (!IsExifEditableFileName(path)) {
             result = notJpeg;
             status = 1;
         } else if (!QFileInfo(path).isFile()) {

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "imaging/RawCodec.h"
 #include "imaging/ThumbnailCache.h"
 #include "imaging/ThumbnailMaker.h"
 #include "shell/DirReader.h"
@@ -23,12 +24,12 @@
 namespace {
 
 // The thumbnail list's default picture extensions.
-const QStringList PictureExtensions = {
+const QStringList PictureExtensions = QStringList {
     QStringLiteral("bmp"),  QStringLiteral("ico"),  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
     QStringLiteral("jfif"), QStringLiteral("wmf"),  QStringLiteral("emf"), QStringLiteral("exif"), QStringLiteral("tiff"),
     QStringLiteral("tif"),  QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("heic"), QStringLiteral("heif"),
     QStringLiteral("avif"), QStringLiteral("jxl"),
-};
+} + RawExtensions();
 
 int usage()
 {

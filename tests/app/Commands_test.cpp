@@ -76,6 +76,8 @@ const TActionRow kActions[] = {
     {"actZoomActual", "View", "&Actual Size", "Show the picture at its own size (100 %)", "Ctrl+1", false, false},
     {"actColourManage", "View", "&Colour Management",
      "Show pictures with an embedded colour profile in the display's colours", "", true, true},
+    {"actShowInfoPanel", "View", "Picture I&nformation",
+     "Show every metadata item of the picture and its histogram beside it", "Ctrl+I", true, false},
     {"actRevert", "Effect", "&Undo", "Revert picture", "Ctrl+Z", false, false},
     {"actBlurSoft", "Effect", "Blu&r/Soften", "", "", false, false},
     {"actSharpen", "Effect", "&Sharpen", "", "", false, false},
@@ -226,8 +228,8 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrder)
         {"miFile", split("B1 R5 A2 R7 - L1 N30 -") + recent + split("- miExit")},
         {"miEffect", split("R1 - S3 P1 G1 V1 X1 - B2 N9 W3 N16 N17 N18 - M1 C1 N19")},
         {"miAdjust", split("R3 - A4 - C3 H1 B5 N210 S5 E1 W1 - N14 N15 N90L1 N90D1 N1801")},
-        {"miView", split("B7 - S1 D1 O1 - L2 - Q1 G4 T1 R4 - I1 UseThumbnailCache1 ShowArchives1 - FullScreen1 miZoom "
-                         "ColourManage1")},
+        {"miView", split("B7 - S1 D1 O1 - L2 - Q1 G4 T1 R4 - I1 InfoPanel1 UseThumbnailCache1 ShowArchives1 - FullScreen1 "
+                         "miZoom ColourManage1")},
         {"miZoom", split("ZoomIn1 ZoomOut1 - ZoomFit1 ZoomActual1")},
         {"miHelp", split("A1")},
         {"pmDirTree", split("U1 pmiShellOpenDir - S2 D2 - pmiDirTreeColor - pmiDirProp")},

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, FirstRunWithoutSettingsUsesTheDefaults)
     w.reset();
     TIniFile saved(ini);
     EXPECT_EQ(saved.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
-              QStringLiteral("avif,bmp,emf,exif,gif,heic,heif,ico,jfif,jpe,jpeg,jpg,jxl,png,tif,tiff,wmf"));
+              QStringLiteral("3fr,arw,avif,bmp,cr2,cr3,crw,dcr,dng,emf,erf,exif,gif,heic,heif,ico,iiq,jfif,jpe,jpeg,jpg,jxl,kdc,mos,mrw,nef,nrw,orf,pef,png,raf,raw,rw2,sr2,srf,srw,tif,tiff,wmf"));
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("View"), QStringLiteral("ListWidth"), 0), 250);
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("Form"), QStringLiteral("Maximized"), -1), 0);
 }

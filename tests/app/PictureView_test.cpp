@@ -30,6 +30,7 @@
 #include "app/fMain.h"
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
+#include "common/DngWriter.h"
 #include "common/TestSupport.h"
 #include "effects/EffectTransforms.h"
 #include "shell/FileNames.h"
@@ -506,10 +507,78 @@ TEST(PictureViewTexts, QuickAndImagingTypes)
     const struct { const char* name; bool quick, gdip; } cases[] = {
         {"a.JPG", true, false}, {"a.jpeg", true, false}, {"a.jpe", true, true}, {"a.jfif", true, true},
         {"a.png", true, true},  {"a.tif", true, true},    {"a.bmp", true, false}, {"a.gif", false, false},
-        {"a.exif", false, true}, {"a.ico", false, false}, {"noext", false, false}};
+        {"a.exif", false, true}, {"a.ico", false, false}, {"noext", false, false}, {"a.dng", true, false},
+        {"a.NEF", true, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(TPictureView::IsQuickType(QString::fromLatin1(c.name)), c.quick) << c.name;
         EXPECT_EQ(TPictureView::IsGdipType(QString::fromLatin1(c.name)), c.gdip) << c.name;
+    }
+}
+
+namespace {
+
+// Mean colour of a part of a bitmap.
+Rgb meanIn(const TBitmap& b, QRect area)
+{
+    double sum[3] = {0, 0, 0};
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const Rgb p = PixelAt(b, y, x);
+            sum[0] += p.r;
+            sum[1] += p.g;
+            sum[2] += p.b;
+        }
+    const double n = double(area.width()) * area.height();
+    return {static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
+            static_cast<std::uint8_t>(sum[2] / n)};
+}
+
+// A preview of its own colours: green where the scene is red, grey where
+// it is blue.
+TBitmap greenGreyPreview(int width, int height)
+{
+    TBitmap preview(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            SetPixel(preview, y, x, y < height / 2 ? Rgb {30, 200, 40} : Rgb {128, 128, 128});
+    return preview;
+}
+
+} // namespace
+
+// Quick mode shows a RAW file's embedded preview, which covers the picture
+// area; normal mode decodes its sensor data. Both turn it upright by the
+// RAW's own orientation: the stored top lands on the right for 6.
+TEST_F(PictureViewTest, RawShowsItsPreviewInQuickModeAndItsSensorDataInNormalMode)
+{
+    for (int orientation : {1, 6}) {
+        TDngOptions o;
+        o.Scene = SplitScene(1200, 800);
+        o.PreviewPicture = greenGreyPreview(900, 600);
+        o.Orientation = orientation;
+        ASSERT_TRUE(WriteDngFile(dir.filePath(QStringLiteral("shot%1.dng").arg(orientation)), o));
+    }
+    for (int orientation : {1, 6}) {
+        const QString name = QStringLiteral("shot%1.dng").arg(orientation);
+        for (bool quick : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (quick ? " quick" : " normal"));
+            setQuick(quick);
+            const TBitmap shownBitmap = shown(dir.path(), name);
+            ASSERT_FALSE(shownBitmap.Empty()) << w->lbErrMsg->text().toStdString();
+            // The status gives the size as shown in quick mode, as stored in
+            // normal mode (as for a JPEG).
+            const bool turned = orientation == 6 && quick;
+            EXPECT_EQ(w->FPicWidth, turned ? 800 : 1200);
+            EXPECT_EQ(w->FPicHeight, turned ? 1200 : 800);
+            const int W = shownBitmap.Width(), H = shownBitmap.Height();
+            EXPECT_EQ(W < H, orientation == 6);
+            const QRect top = orientation == 6 ? QRect(W * 3 / 4, 0, W / 4, H) : QRect(0, 0, W, H / 4);
+            const Rgb c = meanIn(shownBitmap, top);
+            if (quick)
+                EXPECT_TRUE(c.g > c.r + 80 && c.g > c.b + 80) << Describe(c);
+            else
+                EXPECT_TRUE(c.r > c.g + 80 && c.r > c.b + 80) << Describe(c);
+        }
     }
 }
 

@@ -167,7 +167,7 @@ TEST(SettingsTest, ImageExtsAreWrittenInAlphabeticalOrder)
     }
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("ImageExts"), QString()),
-              QStringLiteral("avif,bmp,emf,exif,gif,heic,heif,ico,jfif,jpe,jpeg,jpg,jxl,png,tif,tiff,wmf"));
+              QStringLiteral("3fr,arw,avif,bmp,cr2,cr3,crw,dcr,dng,emf,erf,exif,gif,heic,heif,ico,iiq,jfif,jpe,jpeg,jpg,jxl,kdc,mos,mrw,nef,nrw,orf,pef,png,raf,raw,rw2,sr2,srf,srw,tif,tiff,wmf"));
 }
 
 TEST(SettingsTest, AStoredExtensionListIsKeptAsTheUserHasIt)

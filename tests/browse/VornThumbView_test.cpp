@@ -23,6 +23,7 @@
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "effects/Color.h"
+#include "imaging/RawCodec.h"
 
 using namespace thumbtest;
 
@@ -118,8 +119,9 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_EQ(View->ImageExts(), QStringList({"bmp", "Jpg", "PNG"}));
     EXPECT_TRUE(View->IsImageFile("a.JPG"));
     EXPECT_FALSE(View->IsImageFile("a.gif"));
-    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17);
-    EXPECT_EQ(TVornThumbView::DefaultImageExts().mid(13), QStringList({"heic", "heif", "avif", "jxl"}));
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().size(), 17 + RawExtensions().size());
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().mid(13, 4), QStringList({"heic", "heif", "avif", "jxl"}));
+    EXPECT_EQ(TVornThumbView::DefaultImageExts().mid(17), RawExtensions());
 }
 
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)

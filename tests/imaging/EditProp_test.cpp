@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DngWriter.h"
 #include "common/TestSupport.h"
 #include "imaging/ExifProperties.h"
 #include "imaging/ExifTestSupport.h"
@@ -201,6 +202,30 @@ TEST_F(EditPropTest, EdgeCases)
         for (const QString& name : entries())
             QFile::remove(dir.filePath(name));
     }
+}
+
+// A RAW file's EXIF is read but never written: the editor refuses it as it
+// refuses any file it cannot write, before its dialog shows.
+TEST_F(EditPropTest, RawFileRefusedWithTheEditorsMessage)
+{
+    TDngOptions o;
+    o.Scene = SplitScene(32, 24);
+    o.PreviewPicture = SolidBitmap(16, 12, {10, 20, 30});
+    const QString path = dir.filePath(QStringLiteral("shot.dng"));
+    ASSERT_TRUE(WriteDngFile(path, o));
+    const QByteArray before = ReadAll(path);
+    TExifFields info = recordOf(path);
+    ASSERT_EQ(info.EquipMake, QStringLiteral("Mirel"));
+    bool dialogShown = false;
+    EXPECT_FALSE(edit(path, info, [&](TfEditProp&) {
+        dialogShown = true;
+        return QDialog::Accepted;
+    }));
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("The Picture is not JPEG Format, can't Edit it's properties."));
+    EXPECT_TRUE(ReadAll(path) == before);
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("shot.dng")}));
 }
 
 TEST_F(EditPropTest, AllRowsWrittenAndRecordUpdated)

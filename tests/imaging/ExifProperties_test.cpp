@@ -184,12 +184,18 @@ TEST(ReadExifFields, OrientationExamplesReadTheirValue)
     }
 }
 
-TEST(IsExifFileName, OnlyJpegExtensionsInAnyCase)
+TEST(IsExifFileName, JpegAndCameraExtensionsInAnyCase)
 {
-    for (const char* name : {"a.jpg", "a.JPG", "b.jpeg", "c.Jpe", "d.jfif"})
-        EXPECT_TRUE(IsExifFileName(QString::fromLatin1(name))) << name;
-    for (const char* name : {"a.png", "a.tif", "jpg", "a.jpg.txt", "a.exif"})
-        EXPECT_FALSE(IsExifFileName(QString::fromLatin1(name))) << name;
+    // Read, and written by the editor, or only read (RAW files).
+    const struct { const char* name; bool read, edited; } cases[] = {
+        {"a.jpg", true, true},   {"a.JPG", true, true},   {"b.jpeg", true, true},    {"c.Jpe", true, true},
+        {"d.jfif", true, true},  {"e.dng", true, false},  {"f.NEF", true, false},    {"g.cr2", true, false},
+        {"a.png", false, false}, {"a.tif", false, false}, {"jpg", false, false},     {"a.jpg.txt", false, false},
+        {"a.exif", false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsExifFileName(QString::fromLatin1(c.name)), c.read) << c.name;
+        EXPECT_EQ(IsExifEditableFileName(QString::fromLatin1(c.name)), c.edited) << c.name;
+    }
 }
 
 } // namespace

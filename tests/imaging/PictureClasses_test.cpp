@@ -14,6 +14,7 @@
 #include "imaging/Picture.h"
 #include "imaging/PictureFiles.h"
 #include "imaging/PictureFormats.h"
+#include "imaging/RawCodec.h"
 
 namespace {
 
@@ -112,9 +113,12 @@ TEST(PictureFormats, RegistryEntriesInOrderAndWithoutCase)
         if (e.ClassName == QLatin1String("TGdipBitmap"))
             gdip << e.Extension + QLatin1Char('=') + e.Description;
     }
-    EXPECT_EQ(gdip, QStringList({"Exif=TIFF File", "tiff=TIFF File", "tif=TIFF File", "png=PNG File", "gif=GIF File",
-                                 "heic=HEIF File", "heif=HEIF File", "avif=AVIF File", "jxl=JPEG XL File"}));
-    for (const char* ext : {"bmp", "ICO", "jpg", "JPEG", "exif", "TIFF", "Png", "gif", "wmf", "EMF"})
+    QStringList expected({"Exif=TIFF File", "tiff=TIFF File", "tif=TIFF File", "png=PNG File", "gif=GIF File",
+                          "heic=HEIF File", "heif=HEIF File", "avif=AVIF File", "jxl=JPEG XL File"});
+    for (const QString& ext : RawExtensions())
+        expected << ext + QStringLiteral("=Camera RAW File");
+    EXPECT_EQ(gdip, expected);
+    for (const char* ext : {"bmp", "ICO", "jpg", "JPEG", "exif", "TIFF", "Png", "gif", "wmf", "EMF", "DNG", "nef"})
         EXPECT_NE(formats.Find(QString::fromLatin1(ext)), nullptr) << ext;
     EXPECT_EQ(formats.Find(QStringLiteral("svg")), nullptr);
 

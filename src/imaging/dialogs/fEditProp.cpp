@@ -184,7 +184,7 @@ QStringList TfEditProp::PickList(int row) const
 
 bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* owner, const TDialogRunner& exec)
 {
-    if (!IsExifFileName(fileName)) {
+    if (!IsExifEditableFileName(fileName)) {
         TMessageBox::Show(owner,
                           TranslateKey(QStringLiteral("NotJpegFormat"),
                                        QStringLiteral("The Picture is not JPEG Format, can't Edit it's properties.")),
