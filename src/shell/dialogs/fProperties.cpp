@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "shell/DesktopApps.h"
+#include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
@@ -167,8 +169,12 @@ void TfProperties::FillOne(const QString& given)
     if (S_ISLNK(st.st_mode))
         AddRow(QStringLiteral("Link to"), DisplayFileName(info.symLinkTarget()));
     if (!isDir) {
-        QImageReader reader(path);
-        const QSize size = reader.canRead() ? reader.size() : QSize();
+        // Read through a descriptor of a regular file: a pipe would block.
+        QFile file;
+        QImageReader reader;
+        if (OpenRegularFile(path, file))
+            reader.setDevice(&file);
+        const QSize size = reader.device() && reader.canRead() ? reader.size() : QSize();
         if (size.isValid()) {
             AddRow(QStringLiteral("Dimensions"),
                 TranslateText(QStringLiteral("%1 x %2 pixels")).arg(size.width()).arg(size.height()));
