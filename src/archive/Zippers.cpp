@@ -538,12 +538,14 @@ bool TZippers::EnumZipFiles(int index, const QString& archivePath, const QString
 
 QString TZippers::ResolvePath(const QString& path)
 {
-    return resolvePath(S, path, TExtractLimits());
+    return ResolvePath(path, TExtractLimits());
 }
 
 QString TZippers::ResolvePath(const QString& path, const TExtractLimits& limits)
 {
-    return resolvePath(S, path, limits);
+    // A copy: the state outlives this object while the call runs.
+    const std::shared_ptr<TState> state = S;
+    return resolvePath(state, path, limits);
 }
 
 bool TZippers::FindExtracted(const QString& path, QString& file) const
