@@ -170,9 +170,15 @@ QString extractMember(TZippers::TState& s, std::unique_lock<std::mutex>& lock, i
         return QString();
     const QString key = archive + QLatin1Char('|') + member;
     // One writer per file: wait for one that is writing this target now.
+    // The caller is asked without the lock: its answer may take a while.
     while (s.InFlight.count(target)) {
-        if (limits.GoOn && !limits.GoOn())
-            return QString();
+        if (limits.GoOn) {
+            lock.unlock();
+            const bool goOn = limits.GoOn();
+            lock.lock();
+            if (!goOn)
+                return QString();
+        }
         s.Extracted.wait_for(lock, std::chrono::milliseconds(20));
     }
     if (s.Closed)
@@ -206,13 +212,14 @@ QString extractMember(TZippers::TState& s, std::unique_lock<std::mutex>& lock, i
     } catch (...) {
         done = false;
     }
+    const bool stillWanted = !limits.GoOn || limits.GoOn();
     lock.lock();
     s.InFlight.erase(target);
     s.Extracted.notify_all();
     // What the plug-in left there must be a plain file of ours, within the
     // bound (a plug-in without the bounded export cannot be told it), for a
     // registry that is still there and a caller that still wants it.
-    const bool wanted = done && !s.Closed && (!limits.GoOn || limits.GoOn());
+    const bool wanted = done && !s.Closed && stillWanted;
     if (!wanted || !isRegularFile(target) || FileByteSize(target) > maxBytes) {
         if (done && isRegularFile(target))
             unlink(QFile::encodeName(target).constData());

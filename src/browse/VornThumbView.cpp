@@ -247,6 +247,7 @@ void TVornThumbView::RunListing(const TListRequest& request)
             FindFile(file);
         FindDir(QString());
     } else {
+        FSearchThread->SetReader(FDirReader);
         FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
         WaitForSearch(generation, false);
     }

@@ -24,6 +24,7 @@
 
 #include "browse/VornFileInfoList.h"
 #include "effects/Color.h"
+#include "shell/DirReader.h"
 
 class QStyleOptionViewItem;
 class TLocateThread;
@@ -105,6 +106,9 @@ public:
     // a second whatever the threads do. The owner calls it before the view
     // is destroyed.
     void StopThreads();
+    // The folder reader of the folder-search thread (the running system
+    // when unset); set before a listing.
+    void SetDirReader(const TDirReader& reader) { FDirReader = reader; }
     // How long StopThreads waits for each thread, and a listing for the
     // thumbnail thread, before giving it up.
     static constexpr int StopWaitMs = 250;
@@ -245,6 +249,7 @@ private:
     QString FTypedText;
     QElapsedTimer FTypedTimer;
 
+    TDirReader FDirReader;
     std::unique_ptr<TVornThumbThread> FThumbThread;
     std::unique_ptr<TVornSearchDirThread> FSearchThread;
     std::vector<std::unique_ptr<TLocateThread>> FLocateThreads;

@@ -24,6 +24,9 @@ TEST(PipesInPlaceOfFiles, SettingsFileReadsAsMissing)
         const TIniFile ini(path);
         settings->LoadFrom(ini);
     })) << "reading the settings waited on the pipe";
-    EXPECT_EQ(settings->UseThumbnailCache, TSettings().UseThumbnailCache);
-    EXPECT_EQ(settings->InitPath, TSettings().InitPath);
+    TSettings missing;
+    missing.LoadFrom(TIniFile(dir->filePath(QStringLiteral("missing.ini"))));
+    EXPECT_EQ(settings->InitPath, missing.InitPath);
+    EXPECT_EQ(settings->Width, missing.Width);
+    EXPECT_EQ(settings->UseThumbnailCache, missing.UseThumbnailCache);
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include "browse/VornDirFileTree.h"
 #include "browse/VornThumbView.h"
@@ -295,13 +296,18 @@ TEST_F(ArchiveJourneys, FolderOfHostileFilesCostsNoDiskAndClosesWithinASecond)
     User().Settle();
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("Bäume.jpg")});
 
+    User().ClickFolder(dots);
+    User().Settle();
+    EXPECT_TRUE(Listed().isEmpty()) << Listed().join(QLatin1Char(' ')).toStdString();
+    User().ClickExpandButton(dots);
+    User().Settle();
     User().ClickFolder(dots + QStringLiteral("|dir/"));
     User().Settle();
     EXPECT_EQ(TreePath(), dots + QStringLiteral("|dir/"));
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("z.jpg")});
-    User().ClickFolder(dots);
-    User().Settle();
-    EXPECT_TRUE(Listed().isEmpty()) << Listed().join(QLatin1Char(' ')).toStdString();
+    QTreeWidgetItem* dir = User().ShowFolder(dots + QStringLiteral("|dir/"));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->childCount(), 0) << "a \".\" folder shows below dir";
 
     User().ClickFolder(folder);
     User().Settle();
