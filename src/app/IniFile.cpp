@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "shell/FileAccess.h"
+
 namespace {
 
 bool sameName(const QString& a, const QString& b)
@@ -108,8 +110,9 @@ bool parseInteger(const QString& text, int& out)
 TIniFile::TIniFile(const QString& fileName)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened once, as a regular file: a pipe in its place would block the start.
+    QFile file;
+    if (!OpenRegularFile(fileName, file))
         return;
     QByteArray data = file.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))

@@ -22,6 +22,7 @@
 #include "app/ScrollBox.h"
 #include "app/StatusBar.h"
 #include "app/Zoom.h"
+#include "app/MemberExtractor.h"
 #include "app/fMain.h"
 #include "archive/Zippers.h"
 #include "browse/VornDirFileTree.h"
@@ -100,7 +101,7 @@ QString formatOptionalDecimals(double value, int decimals)
 } // namespace
 
 TPictureView::TPictureView(TfMain& window)
-    : W(window), FZoom(std::make_unique<TZoom>(window))
+    : W(window), FZoom(std::make_unique<TZoom>(window)), FExtractor(std::make_unique<TMemberExtractor>())
 {
 }
 
@@ -153,7 +154,15 @@ bool TPictureView::IsGdipType(const QString& path)
 QString TPictureView::RealFile(const QString& path) const
 {
     TZippers* zippers = W.VornDirFileTree1->Zippers();
-    return zippers && path.contains(QLatin1Char('|')) ? zippers->ResolvePath(path) : path;
+    QString file;
+    if (zippers && path.contains(QLatin1Char('|')) && zippers->FindExtracted(path, file))
+        return file;
+    return path;
+}
+
+bool TPictureView::ExtractionPending() const
+{
+    return FExtractor->Busy();
 }
 
 QString TPictureView::ListedFolder() const
@@ -180,6 +189,33 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
 {
     if (!selected || item < 0 || item >= W.ThumbView->Count())
         return;
+    // Whatever was being extracted for the selection before is not wanted.
+    FExtractor->Stop();
+    const QString path = ListedFolder() + W.ThumbView->ItemCaption(item);
+    TZippers* zippers = W.VornDirFileTree1->Zippers();
+    QString file;
+    if (zippers && path.contains(QLatin1Char('|')) && !zippers->FindExtracted(path, file)) {
+        // A large member takes a while: the window goes on meanwhile.
+        W.PaintBox1->setToolTip(QString());
+        ShowNotice(TranslateText(QStringLiteral("Extracting the picture from its archive...")));
+        FExtractor->Start(path, zippers->Resolver(), TExtractLimits(),
+                          [this](const QString& asked, const QString&) { ExtractionDone(asked); });
+        return;
+    }
+    ShowSelected(item);
+}
+
+void TPictureView::ExtractionDone(const QString& path)
+{
+    // Shown only while that member is still the selected one.
+    const int item = W.ThumbView->ItemIndex();
+    if (item < 0 || ListedFolder() + W.ThumbView->ItemCaption(item) != path)
+        return;
+    ShowSelected(item);
+}
+
+void TPictureView::ShowSelected(int item)
+{
     W.PaintBox1->setToolTip(QString());
     W.FOrientation = W.ThumbView->FileInfos()[item]->Orientation;
     const QString folder = ListedFolder();
@@ -194,6 +230,18 @@ void TPictureView::ThumbViewSelectItem(int item, bool selected)
     ShowPicture(folder, name);
 }
 
+void TPictureView::ShowNotice(const QString& text)
+{
+    StopPlayback();
+    W.FDispBitmap.SetSize(0, 0);
+    W.FWorkBitmap.SetSize(0, 0);
+    W.lbErrMsg->setText(text);
+    W.lbErrMsg->show();
+    W.lbErrMsg->raise();
+    ClearPicStatus();
+    W.PaintBox1->update();
+}
+
 void TPictureView::ShowPicture(const QString& folder, const QString& name)
 {
     const TLoadingScope loading(FLoading);
@@ -201,6 +249,8 @@ void TPictureView::ShowPicture(const QString& folder, const QString& name)
     W.FRotation = 0;
     const QString path = RealFile(folder + name);
     try {
+        if (path.contains(QLatin1Char('|')))
+            throw TPictureLoadError(TranslateText(QStringLiteral("The picture cannot be taken from its archive.")));
         if (!IsRegularFile(path))
             throw TPictureLoadError(TranslateText(QStringLiteral("Picture not Found.")));
         if (!folder.isEmpty()) {

@@ -18,6 +18,7 @@ class QMouseEvent;
 class QWheelEvent;
 class TBitmap;
 class TGdipImage;
+class TMemberExtractor;
 class TZoom;
 class TfMain;
 
@@ -54,7 +55,12 @@ public:
     void ShowPicStatus(int w, int h, bool withFileInfo);
     void ClearPicStatus();
 
-    // Event handlers.
+    // A member of an archive is being extracted to be shown.
+    bool ExtractionPending() const;
+
+    // Event handlers. Selecting a member of an archive that is not extracted
+    // yet starts its extraction on a worker and shows it once it is there;
+    // the next selection stops it.
     void ThumbViewSelectItem(int item, bool selected);
     void ThumbViewGetExifInfo(bool hasExifInfo, const QString& equipMake, const QString& equipModel,
                               const QString& exposureTime, const QString& focalLength, const QString& dtOrigin,
@@ -79,7 +85,13 @@ public:
     static int RotationMark(const QString& path, QString* markerPath = nullptr);
 
 private:
+    // The extracted file of a member of an archive when it is there, else
+    // the path unchanged: the UI thread never extracts.
     QString RealFile(const QString& path) const;
+    void ShowSelected(int item);
+    void ExtractionDone(const QString& path);
+    // Clears the picture area and shows Text in it instead of a picture.
+    void ShowNotice(const QString& text);
     QString ListedFolder() const;
     void QuickDisplayLoad(const QString& path);
     void NormalDisplayLoad(const QString& path);
@@ -96,6 +108,7 @@ private:
 
     TfMain& W;
     std::unique_ptr<TZoom> FZoom;
+    std::unique_ptr<TMemberExtractor> FExtractor;
     bool FFullScreen = false;
     bool FReloadOnResize = false;
     // Loads under way (a load can run inside another's event processing).

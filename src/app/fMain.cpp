@@ -234,9 +234,21 @@ void TfMain::FormCreate()
     ThumbView->ListArchive = [this](const QString& dir, QString& folder, QStringList& files) {
         return ListArchiveLevel(dir, folder, files);
     };
-    // The registry takes its own lock: the thumbnail thread may resolve through it.
-    ThumbView->ResolveFile = [tree = VornDirFileTree1](const QString& path) {
-        return tree->Zippers() ? tree->Zippers()->ResolvePath(path) : path;
+    // The thumbnail thread resolves members through the registry's shared
+    // state, never through the tree, and leaves members larger than a
+    // picture can be in their archive.
+    ThumbView->MakeResolver = [tree = VornDirFileTree1]() {
+        TZippers* zippers = tree->Zippers();
+        TVornThumbThread::TResolver resolver;
+        if (!zippers)
+            return resolver;
+        resolver = [resolve = zippers->Resolver()](const QString& path, const std::function<bool()>& goOn) {
+            TExtractLimits limits;
+            limits.MaxMemberBytes = TZippers::ThumbnailMemberBytes;
+            limits.GoOn = goOn;
+            return resolve(path, limits);
+        };
+        return resolver;
     };
     ThumbView->OnFindDirComplete = [this](const QString& dir, int count) { ThumbViewFindDirComplete(dir, count); };
     ThumbView->OnSelectItem = [this](TVornThumbView*, int item, bool selected) {
@@ -275,7 +287,8 @@ void TfMain::FormCreate()
     TColourTransform::SetDisplayProfile(DisplayIccProfile());
     ThumbView->SetImageExts(FImageExts);
 
-    FTempDir = PrepareExtractionFolder(QDir::tempPath());
+    FExtractionFolder = std::make_unique<TExtractionFolder>(QDir::tempPath());
+    FTempDir = FExtractionFolder->Path();
     VornDirFileTree1->OnChange = nullptr;
     VornDirFileTree1->SetUnZipDir(FTempDir);
     VornDirFileTree1->SetZipperPath(TZippers::PluginFolderOf(executableFolder()));
@@ -628,7 +641,8 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
 
 bool TfMain::StartupBusy() const
 {
-    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0 || VornDirFileTree1->ProbesPending())
+    if (!FShown || !FPainted || FInitPending || FLocatesPending > 0 || VornDirFileTree1->ProbesPending()
+        || FPictureView->ExtractionPending())
         return true;
     return ThumbView->ThumbThread() && ThumbView->ThumbThread()->Busy();
 }

@@ -22,6 +22,7 @@ class QColorDialog;
 class QDialog;
 class QLabel;
 class QTimer;
+class TExtractionFolder;
 class TFileCommands;
 class TFullScreen;
 class TGifPlayer;
@@ -193,6 +194,8 @@ private:
     std::unique_ptr<TPictureCommands> FPictureCommands;
     std::unique_ptr<TFileCommands> FFileCommands;
     std::unique_ptr<TFullScreen> FFullScreen;
+    // This instance's extraction folder (FTempDir), locked while it runs.
+    std::unique_ptr<TExtractionFolder> FExtractionFolder;
     QString FSettingsFile;
     QStringList FStartArguments;
     bool FShown = false;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "archive/RemoveEmptyFolders.h"
 
@@ -39,6 +40,14 @@ std::uint64_t FileIdentity(const QString& path)
     return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
 }
 
+std::int64_t FileByteSize(const QString& path)
+{
+    struct stat st {};
+    if (!statPath(path, st))
+        return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
 TUnZipInfos::~TUnZipInfos()
 {
     Clear();
@@ -66,10 +75,45 @@ void TUnZipInfos::AddOrUpdate(const QString& key, const QString& fileName)
     info.FileName = fileName;
     info.FileTime = FileLastWriteTime(fileName);
     info.FileId = FileIdentity(fileName);
+    info.Bytes = FileByteSize(fileName);
+    info.LastUse = ++FClock;
     if (i >= 0)
         FItems[i] = info;
     else
         FItems.push_front(info);
+}
+
+void TUnZipInfos::Touch(int index)
+{
+    if (index >= 0 && index < Count())
+        FItems[index].LastUse = ++FClock;
+}
+
+std::int64_t TUnZipInfos::TotalBytes() const
+{
+    // Two archives may hold a member of one name that lands on one file:
+    // that file counts once.
+    QSet<QString> counted;
+    std::int64_t total = 0;
+    for (const TUnZipInfo& info : FItems) {
+        if (!counted.contains(info.FileName)) {
+            counted.insert(info.FileName);
+            total += info.Bytes;
+        }
+    }
+    return total;
+}
+
+int TUnZipInfos::LeastRecentlyUsed(const std::function<bool(const TUnZipInfo&)>& skip) const
+{
+    int oldest = -1;
+    for (int i = 0; i < Count(); ++i) {
+        if (skip && skip(FItems[i]))
+            continue;
+        if (oldest < 0 || FItems[i].LastUse < FItems[oldest].LastUse)
+            oldest = i;
+    }
+    return oldest;
 }
 
 void TUnZipInfos::DeleteInfo(int index)

@@ -1,5 +1,6 @@
-// The four functions an archive plug-in library exports with C linkage, and
-// the enumeration callback the registry hands it. Booleans are one byte
+// The four functions an archive plug-in library exports with C linkage, the
+// enumeration callback the registry hands it, and one further export a
+// plug-in may offer: extraction with a size bound that can be stopped. Booleans are one byte
 // (non-zero is true); texts are zero-terminated UTF-8. Shared by the registry
 // and the plug-ins built with the program; no types of any library here.
 #pragma once
@@ -28,9 +29,19 @@ typedef void (*TVornEnumZipFilesProc)(void* context, const char* archivePath, co
     TVornEnumCallback callback, TVornBool probe);
 typedef void (*TVornGetAllZipFilesProc)(void);
 
+// Asked between blocks of an extraction; zero stops it.
+typedef TVornBool (*TVornGoOnCallback)(void* context);
+// As TVornUnZipFileProc, but refuses a member larger than MaxBytes (declared
+// or found while reading) and stops as soon as GoOn answers zero. A member
+// that is refused, stopped or fails its integrity check leaves nothing in
+// DestFolder. Optional: the registry falls back to VornUnZipFile.
+typedef TVornBool (*TVornUnZipFileExProc)(const char* archivePath, const char* memberPath, const char* destFolder,
+    std::int64_t maxBytes, TVornGoOnCallback goOn, void* context);
+
 } // extern "C"
 
 #define VORN_GET_ZIP_DEF "VornGetZipDef"
 #define VORN_UNZIP_FILE "VornUnZipFile"
 #define VORN_ENUM_ZIP_FILES "VornEnumZipFiles"
 #define VORN_GET_ALL_ZIP_FILES "VornGetAllZipFiles"
+#define VORN_UNZIP_FILE_EX "VornUnZipFileEx"

@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +110,225 @@ void enumCallback(void* context, const char*, const char* name, TVornBool, TVorn
     }
 }
 
+
+struct TEntry {
+    QString Text; // "KEY=MASK"
+    int Zipper; // index into the plug-in records
+};
+
+// Asked by a plug-in between blocks of an extraction.
+TVornBool goOnCallback(void* context)
+{
+    try {
+        const auto* goOn = static_cast<const std::function<bool()>*>(context);
+        return !goOn || !*goOn || (*goOn)() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
+
+struct TZippers::TState {
+    std::mutex Lock;
+    // Signalled whenever an extraction ends.
+    std::condition_variable Extracted;
+    QString PluginFolder;
+    QString UnZipFolder;
+    TUnZipInfos UnZipInfos;
+    // Shared with extractions under way, which keep their library loaded.
+    std::vector<std::shared_ptr<TZipper>> ZipperList;
+    std::vector<TEntry> Entries;
+    bool Loading = false;
+    // The registry has gone: nothing is extracted any more.
+    bool Closed = false;
+    int Extractions = 0;
+    std::int64_t Budget = DefaultBudget;
+    // Files a plug-in is writing now: nobody else writes or deletes them.
+    std::set<QString> InFlight;
+
+    bool FindArchiveTypeLocked(const QString& name, int& index) const;
+    std::shared_ptr<TZipper> ZipperLocked(int index) const;
+    bool IsCurrentLocked(const QString& key, const QString& target) const;
+    // The extraction target of Member and the folder it goes into; empty
+    // when the member may not be extracted.
+    QString TargetLocked(const QString& member, QString& folder) const;
+    void KeepWithinBudgetLocked(const QStringList& keep);
+};
+
+namespace {
+
+// Extracts Member of Archive through entry K into Folder (which becomes the
+// target's folder); the extracted file, or empty when that failed, was
+// refused or stopped. Takes the lock as given and hands it back held; it is
+// let go while the plug-in works.
+QString extractMember(TZippers::TState& s, std::unique_lock<std::mutex>& lock, int k, const QString& archive,
+    const QString& member, QString& folder, std::int64_t maxBytes, const TExtractLimits& limits, QStringList& chain)
+{
+    const QString target = s.TargetLocked(member, folder);
+    if (target.isEmpty())
+        return QString();
+    const QString key = archive + QLatin1Char('|') + member;
+    // One writer per file: wait for one that is writing this target now.
+    // The caller is asked without the lock: its answer may take a while.
+    while (s.InFlight.count(target)) {
+        if (limits.GoOn) {
+            lock.unlock();
+            const bool goOn = limits.GoOn();
+            lock.lock();
+            if (!goOn)
+                return QString();
+        }
+        s.Extracted.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (s.Closed)
+        return QString();
+    if (s.IsCurrentLocked(key, target)) {
+        s.UnZipInfos.Touch(s.UnZipInfos.IndexOfKey(key));
+        chain << target;
+        return target;
+    }
+    const std::shared_ptr<TZipper> zipper = s.ZipperLocked(k);
+    if (!zipper || (!zipper->UnZipFile && !zipper->UnZipFileEx))
+        return QString();
+    struct stat st {};
+    if (lstatPath(target, st) && S_ISREG(st.st_mode))
+        chmod(QFile::encodeName(target).constData(), 0600);
+    ++s.Extractions;
+    s.InFlight.insert(target);
+    lock.unlock();
+    bool done = false;
+    try {
+        const QByteArray archiveText = archive.toUtf8();
+        const QByteArray memberText = member.toUtf8();
+        const QByteArray folderText = folder.toUtf8();
+        if (zipper->UnZipFileEx) {
+            done = zipper->UnZipFileEx(archiveText.constData(), memberText.constData(), folderText.constData(),
+                       maxBytes, goOnCallback, const_cast<std::function<bool()>*>(&limits.GoOn))
+                != 0;
+        } else {
+            done = zipper->UnZipFile(archiveText.constData(), memberText.constData(), folderText.constData()) != 0;
+        }
+    } catch (...) {
+        done = false;
+    }
+    const bool stillWanted = !limits.GoOn || limits.GoOn();
+    lock.lock();
+    s.InFlight.erase(target);
+    s.Extracted.notify_all();
+    // What the plug-in left there must be a plain file of ours, within the
+    // bound (a plug-in without the bounded export cannot be told it), for a
+    // registry that is still there and a caller that still wants it.
+    const bool wanted = done && !s.Closed && stillWanted;
+    if (!wanted || !isRegularFile(target) || FileByteSize(target) > maxBytes) {
+        if (done && isRegularFile(target))
+            unlink(QFile::encodeName(target).constData());
+        return QString();
+    }
+    s.UnZipInfos.AddOrUpdate(key, target);
+    chain << target;
+    s.KeepWithinBudgetLocked(chain);
+    return target;
+}
+
+QString resolvePath(
+    const std::shared_ptr<TZippers::TState>& state, const QString& path, const TExtractLimits& limits)
+{
+    TZippers::TState& s = *state;
+    std::unique_lock<std::mutex> lock(s.Lock);
+    const int bar = path.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return path;
+    QString archive = path.left(bar);
+    QString rest = path.mid(bar + 1);
+    // Without an extraction folder nothing is extracted: members would land
+    // wherever the path happens to point.
+    if (s.UnZipFolder.isEmpty() || s.Closed)
+        return rest.isEmpty() ? archive : path;
+    QString folder = withSlash(s.UnZipFolder);
+    QStringList chain;
+    int k = -1;
+    while (!rest.isEmpty() && s.FindArchiveTypeLocked(archive, k)) {
+        const int next = rest.indexOf(QLatin1Char('|'));
+        const QString member = next < 0 ? rest : rest.left(next);
+        rest = next < 0 ? QString() : rest.mid(next + 1);
+        int memberType = -1;
+        if (!rest.isEmpty() || s.FindArchiveTypeLocked(member, memberType))
+            folder += member + QLatin1Char('/');
+        // The bound is for what the caller will read: the last member. An
+        // archive on the way is only bounded by the plug-in.
+        const std::int64_t maxBytes = rest.isEmpty() ? limits.MaxMemberBytes : std::numeric_limits<std::int64_t>::max();
+        const QString target = extractMember(s, lock, k, archive, member, folder, maxBytes, limits, chain);
+        if (target.isEmpty())
+            return path;
+        archive = target;
+    }
+    return archive;
+}
+
+} // namespace
+
+bool TZippers::TState::FindArchiveTypeLocked(const QString& name, int& index) const
+{
+    // Masks name files: a folder of the way never makes a path an archive.
+    const QString fileName = FileNamePart(name);
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        const QString& text = Entries[i].Text;
+        const QString mask = text.mid(text.indexOf(QLatin1Char('=')) + 1);
+        if (!mask.isEmpty() && MatchMask(fileName, mask, true)) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    index = -1;
+    return false;
+}
+
+std::shared_ptr<TZipper> TZippers::TState::ZipperLocked(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(Entries.size()))
+        return nullptr;
+    return ZipperList[Entries[index].Zipper];
+}
+
+bool TZippers::TState::IsCurrentLocked(const QString& key, const QString& target) const
+{
+    const TUnZipInfo* found = UnZipInfos.GetInfo(UnZipInfos.IndexOfKey(key));
+    return found && found->FileName == target && found->FileTime != 0 && found->FileTime == FileLastWriteTime(target)
+        && found->FileId == FileIdentity(target) && isRegularFile(target);
+}
+
+QString TZippers::TState::TargetLocked(const QString& member, QString& folder) const
+{
+    if (isUnsafeMember(member))
+        return QString();
+    const QString name = FileNamePart(member);
+    QString target = folder + name;
+    const QString first = folderPart(target);
+    for (int counter = 0; existsAsNonFolder(folderPart(target)); ++counter)
+        target = QStringLiteral("%1~%2/%3").arg(first).arg(counter).arg(name);
+    folder = folderPart(target) + QLatin1Char('/');
+    if (!makeFoldersBelow(withSlash(UnZipFolder), folder))
+        return QString();
+    struct stat st {};
+    if (lstatPath(target, st) && S_ISDIR(st.st_mode))
+        return QString();
+    return target;
+}
+
+void TZippers::TState::KeepWithinBudgetLocked(const QStringList& keep)
+{
+    // The files used longest ago go first; never one being written, and
+    // never one of the path just resolved, which its caller is about to read.
+    while (UnZipInfos.TotalBytes() > Budget) {
+        const int oldest = UnZipInfos.LeastRecentlyUsed([&](const TUnZipInfo& info) {
+            return keep.contains(info.FileName) || InFlight.count(info.FileName) > 0;
+        });
+        if (oldest < 0)
+            break;
+        UnZipInfos.DeleteInfo(oldest);
+    }
+}
 
 bool IsTrustedPluginPath(const QString& path)
 {
@@ -121,13 +344,18 @@ bool IsTrustedPluginPath(const QString& path)
 
 TZipper::~TZipper() = default;
 
-TZippers::TZippers() = default;
+TZippers::TZippers()
+    : S(std::make_shared<TState>())
+{
+}
 
 TZippers::~TZippers()
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    ClearLocked();
-    FUnZipInfos.Clear();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    S->Closed = true;
+    S->Entries.clear();
+    S->ZipperList.clear();
+    S->UnZipInfos.Clear();
 }
 
 QString TZippers::PluginFolderOf(const QString& programFolder)
@@ -141,63 +369,64 @@ QString TZippers::PluginFolderOf(const QString& programFolder)
 
 QString TZippers::PluginFolder() const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FPluginFolder;
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->PluginFolder;
 }
 
 void TZippers::SetPluginFolder(const QString& folder)
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (folder == FPluginFolder && !folder.isEmpty() && !FEntries.empty())
-        return;
-    FPluginFolder = folder;
-    LoadPluginsLocked();
+    {
+        std::lock_guard<std::mutex> lock(S->Lock);
+        if (folder == S->PluginFolder && !folder.isEmpty() && !S->Entries.empty())
+            return;
+        S->PluginFolder = folder;
+    }
+    LoadPlugins();
 }
 
 QString TZippers::UnZipFolder() const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FUnZipFolder;
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->UnZipFolder;
 }
 
 void TZippers::SetUnZipFolder(const QString& folder)
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (folder == FUnZipFolder)
+    std::lock_guard<std::mutex> lock(S->Lock);
+    if (folder == S->UnZipFolder)
         return;
-    FUnZipFolder = folder;
-    FUnZipInfos.Root = folder;
+    S->UnZipFolder = folder;
+    S->UnZipInfos.Root = folder;
 }
 
 void TZippers::LoadPlugins()
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    LoadPluginsLocked();
-}
-
-void TZippers::LoadPluginsLocked()
-{
-    if (FLoading)
+    std::unique_lock<std::mutex> lock(S->Lock);
+    if (S->Loading)
         return;
-    ClearLocked();
+    S->Entries.clear();
+    S->ZipperList.clear();
     const QString folder
-        = withSlash(FPluginFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FPluginFolder);
+        = withSlash(S->PluginFolder.isEmpty() ? QCoreApplication::applicationDirPath() : S->PluginFolder);
     if (!IsTrustedPluginPath(folder))
         return;
-    FLoading = true;
+    S->Loading = true;
     // Name order, so that the loading order does not depend on the file system.
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.so")},
         QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     bool first = true;
     for (const QString& file : files) {
-        if (!first && OnLoading)
+        if (!first && OnLoading) {
+            // The owner may let other handlers run: they find the registry
+            // usable, with the plug-ins loaded so far.
+            lock.unlock();
             OnLoading();
+            lock.lock();
+        }
         first = false;
         const QString path = folder + file;
-        if (!IsTrustedPluginPath(path))
-            continue;
         auto library = std::make_unique<TDynamicLibrary>();
-        if (!library->Load(path))
+        if (!library->LoadTrusted(path))
             continue;
         const auto getZipDef = reinterpret_cast<TVornGetZipDefProc>(library->Symbol(VORN_GET_ZIP_DEF));
         if (!getZipDef)
@@ -206,17 +435,18 @@ void TZippers::LoadPluginsLocked()
         std::int32_t size = kDefinitionSize;
         if (!getZipDef(buffer, &size))
             continue;
-        auto zipper = std::make_unique<TZipper>();
+        auto zipper = std::make_shared<TZipper>();
         zipper->FileName = file;
         zipper->UnZipFile = reinterpret_cast<TVornUnZipFileProc>(library->Symbol(VORN_UNZIP_FILE));
         zipper->EnumZipFiles = reinterpret_cast<TVornEnumZipFilesProc>(library->Symbol(VORN_ENUM_ZIP_FILES));
         zipper->GetAllZipFiles = reinterpret_cast<TVornGetAllZipFilesProc>(library->Symbol(VORN_GET_ALL_ZIP_FILES));
+        zipper->UnZipFileEx = reinterpret_cast<TVornUnZipFileExProc>(library->Symbol(VORN_UNZIP_FILE_EX));
         if (!zipper->UnZipFile || !zipper->EnumZipFiles || !zipper->GetAllZipFiles)
             continue;
         const int length = static_cast<int>(std::find(buffer, buffer + sizeof buffer, '\0') - buffer);
         const int used = std::clamp(static_cast<int>(size), 0, length);
         const QString text = QString::fromUtf8(buffer, used);
-        const int index = static_cast<int>(FZipperList.size());
+        const int index = static_cast<int>(S->ZipperList.size());
         bool appended = false;
         for (QString line : text.split(QLatin1Char('\n'))) {
             if (line.endsWith(QLatin1Char('\r')))
@@ -225,25 +455,25 @@ void TZippers::LoadPluginsLocked()
             const QString key = eq < 0 ? line : line.left(eq);
             if (key.isEmpty())
                 continue;
-            FEntries.push_back({key + QLatin1Char('=') + (eq < 0 ? QString() : line.mid(eq + 1)), index});
+            S->Entries.push_back({key + QLatin1Char('=') + (eq < 0 ? QString() : line.mid(eq + 1)), index});
             appended = true;
         }
         if (!appended)
             continue;
         zipper->Handle = std::move(library);
-        FZipperList.push_back(std::move(zipper));
+        S->ZipperList.push_back(std::move(zipper));
     }
-    FLoading = false;
+    S->Loading = false;
 }
 
 void TZippers::SortByOrder(const QStringList& names)
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    std::vector<int> ranks(FZipperList.size(), -1);
+    std::lock_guard<std::mutex> lock(S->Lock);
+    std::vector<int> ranks(S->ZipperList.size(), -1);
     bool anyRank = false;
-    for (size_t z = 0; z < FZipperList.size(); ++z) {
+    for (size_t z = 0; z < S->ZipperList.size(); ++z) {
         for (int i = 0; i < names.size(); ++i) {
-            if (QString::compare(names[i].trimmed(), FZipperList[z]->FileName, Qt::CaseInsensitive) == 0) {
+            if (QString::compare(names[i].trimmed(), S->ZipperList[z]->FileName, Qt::CaseInsensitive) == 0) {
                 ranks[z] = i;
                 anyRank = true;
                 break;
@@ -253,27 +483,28 @@ void TZippers::SortByOrder(const QStringList& names)
     if (!anyRank)
         return;
     // Insertion sort: entries of equal rank keep their order.
-    for (size_t i = 1; i < FEntries.size(); ++i) {
-        TEntry entry = FEntries[i];
+    std::vector<TEntry>& entries = S->Entries;
+    for (size_t i = 1; i < entries.size(); ++i) {
+        TEntry entry = entries[i];
         size_t j = i;
-        while (j > 0 && ranks[FEntries[j - 1].Zipper] > ranks[entry.Zipper]) {
-            FEntries[j] = FEntries[j - 1];
+        while (j > 0 && ranks[entries[j - 1].Zipper] > ranks[entry.Zipper]) {
+            entries[j] = entries[j - 1];
             --j;
         }
-        FEntries[j] = entry;
+        entries[j] = entry;
     }
 }
 
 int TZippers::Count() const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return static_cast<int>(FEntries.size());
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return static_cast<int>(S->Entries.size());
 }
 
 QString TZippers::Entry(int index) const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return index >= 0 && index < static_cast<int>(FEntries.size()) ? FEntries[index].Text : QString();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return index >= 0 && index < static_cast<int>(S->Entries.size()) ? S->Entries[index].Text : QString();
 }
 
 QString TZippers::GetMask(int index) const
@@ -285,41 +516,28 @@ QString TZippers::GetMask(int index) const
 
 const TZipper* TZippers::GetZipper(int index) const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (index < 0 || index >= static_cast<int>(FEntries.size()))
-        return nullptr;
-    return FZipperList[FEntries[index].Zipper].get();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->ZipperLocked(index).get();
 }
 
 bool TZippers::FindArchiveType(const QString& name, int& index) const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FindArchiveTypeLocked(name, index);
-}
-
-bool TZippers::FindArchiveTypeLocked(const QString& name, int& index) const
-{
-    // Masks name files: a folder of the way never makes a path an archive.
-    const QString fileName = FileNamePart(name);
-    for (size_t i = 0; i < FEntries.size(); ++i) {
-        const QString& text = FEntries[i].Text;
-        const QString mask = text.mid(text.indexOf(QLatin1Char('=')) + 1);
-        if (!mask.isEmpty() && MatchMask(fileName, mask, true)) {
-            index = static_cast<int>(i);
-            return true;
-        }
-    }
-    index = -1;
-    return false;
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->FindArchiveTypeLocked(name, index);
 }
 
 bool TZippers::EnumZipFiles(int index, const QString& archivePath, const QString& innerFolder, bool probe,
     const TEntryHandler& handler) const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    const TZipper* zipper = GetZipper(index);
+    std::shared_ptr<TZipper> zipper;
+    {
+        std::lock_guard<std::mutex> lock(S->Lock);
+        zipper = S->ZipperLocked(index);
+    }
     if (!zipper || !zipper->EnumZipFiles || archivePath.isEmpty())
         return false;
+    // Without the lock: the handler may use the registry, and a long listing
+    // holds up nobody else.
     zipper->EnumZipFiles(const_cast<TEntryHandler*>(&handler), archivePath.toUtf8().constData(),
         innerFolder.toUtf8().constData(), enumCallback, probe ? 1 : 0);
     return true;
@@ -327,98 +545,99 @@ bool TZippers::EnumZipFiles(int index, const QString& archivePath, const QString
 
 QString TZippers::ResolvePath(const QString& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
+    return ResolvePath(path, TExtractLimits());
+}
+
+QString TZippers::ResolvePath(const QString& path, const TExtractLimits& limits)
+{
+    // A copy: the state outlives this object while the call runs.
+    const std::shared_ptr<TState> state = S;
+    return resolvePath(state, path, limits);
+}
+
+bool TZippers::FindExtracted(const QString& path, QString& file) const
+{
+    std::lock_guard<std::mutex> lock(S->Lock);
     const int bar = path.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return path;
+    if (bar < 0) {
+        file = path;
+        return true;
+    }
     QString archive = path.left(bar);
     QString rest = path.mid(bar + 1);
-    // Without an extraction folder nothing is extracted: members would land
-    // wherever the path happens to point.
-    if (FUnZipFolder.isEmpty())
-        return rest.isEmpty() ? archive : path;
-    QString folder = withSlash(FUnZipFolder);
+    if (S->UnZipFolder.isEmpty() || S->Closed || rest.isEmpty()) {
+        file = rest.isEmpty() ? archive : path;
+        return true;
+    }
+    // The same way as resolving, with a look at the records only.
+    QString folder = withSlash(S->UnZipFolder);
     int k = -1;
-    while (!rest.isEmpty() && FindArchiveTypeLocked(archive, k)) {
+    while (!rest.isEmpty() && S->FindArchiveTypeLocked(archive, k)) {
         const int next = rest.indexOf(QLatin1Char('|'));
         const QString member = next < 0 ? rest : rest.left(next);
         rest = next < 0 ? QString() : rest.mid(next + 1);
-        int memberType = -1;
-        if (!rest.isEmpty() || FindArchiveTypeLocked(member, memberType))
-            folder += member + QLatin1Char('/');
-        const QString target = ExtractMember(k, archive, member, folder);
-        if (target.isEmpty())
-            return path;
-        archive = target;
+        const QString key = archive + QLatin1Char('|') + member;
+        const TUnZipInfo* info = S->UnZipInfos.GetInfo(S->UnZipInfos.IndexOfKey(key));
+        if (!info || S->InFlight.count(info->FileName) || !S->IsCurrentLocked(key, info->FileName))
+            return false;
+        archive = info->FileName;
     }
-    return archive;
+    if (!rest.isEmpty())
+        return false;
+    file = archive;
+    return true;
 }
 
-QString TZippers::ExtractMember(int k, const QString& archive, const QString& member, QString& folder)
+TZippers::TResolver TZippers::Resolver() const
 {
-    if (isUnsafeMember(member))
-        return QString();
-    const QString name = FileNamePart(member);
-    QString target = folder + name;
-    const QString first = folderPart(target);
-    for (int counter = 0; existsAsNonFolder(folderPart(target)); ++counter)
-        target = QStringLiteral("%1~%2/%3").arg(first).arg(counter).arg(name);
-    folder = folderPart(target) + QLatin1Char('/');
-    if (!makeFoldersBelow(withSlash(FUnZipFolder), folder))
-        return QString();
-    struct stat st {};
-    if (lstatPath(target, st)) {
-        if (S_ISDIR(st.st_mode))
-            return QString();
-        if (S_ISREG(st.st_mode))
-            chmod(QFile::encodeName(target).constData(), 0600);
-    }
-    const QString key = archive + QLatin1Char('|') + member;
-    const TUnZipInfo* info = FUnZipInfos.GetInfo(FUnZipInfos.IndexOfKey(key));
-    const bool current = info && info->FileName == target && info->FileTime != 0
-        && info->FileTime == FileLastWriteTime(target) && info->FileId == FileIdentity(target)
-        && isRegularFile(target);
-    if (!current) {
-        const TZipper* zipper = GetZipper(k);
-        if (!zipper || !zipper->UnZipFile)
-            return QString();
-        ++FExtractions;
-        if (!zipper->UnZipFile(archive.toUtf8().constData(), member.toUtf8().constData(), folder.toUtf8().constData()))
-            return QString();
-        // What the plug-in left there must be a plain file of ours.
-        if (!isRegularFile(target))
-            return QString();
-    }
-    FUnZipInfos.AddOrUpdate(key, target);
-    return target;
+    const std::shared_ptr<TState> state = S;
+    return [state](const QString& path, const TExtractLimits& limits) { return resolvePath(state, path, limits); };
 }
 
 void TZippers::Clear()
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    ClearLocked();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    S->Entries.clear();
+    S->ZipperList.clear();
 }
 
-void TZippers::ClearLocked()
+void TZippers::SetBudget(std::int64_t bytes)
 {
-    FEntries.clear();
-    FZipperList.clear();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    S->Budget = std::max<std::int64_t>(bytes, 0);
+    S->KeepWithinBudgetLocked({});
+}
+
+std::int64_t TZippers::Budget() const
+{
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->Budget;
+}
+
+std::int64_t TZippers::ExtractedBytes() const
+{
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->UnZipInfos.TotalBytes();
 }
 
 int TZippers::ExtractionCount() const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FExtractions;
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->Extractions;
 }
 
 int TZippers::InfoCount() const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FUnZipInfos.Count();
+    std::lock_guard<std::mutex> lock(S->Lock);
+    return S->UnZipInfos.Count();
 }
 
-const TUnZipInfo* TZippers::GetInfo(int index) const
+bool TZippers::GetInfo(int index, TUnZipInfo& info) const
 {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FUnZipInfos.GetInfo(index);
+    std::lock_guard<std::mutex> lock(S->Lock);
+    const TUnZipInfo* found = S->UnZipInfos.GetInfo(index);
+    if (!found)
+        return false;
+    info = *found;
+    return true;
 }

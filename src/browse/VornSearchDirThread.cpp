@@ -64,7 +64,7 @@ void TVornSearchDirThread::SearchFolder(const QString& rel)
     // The entry type comes from the directory read itself; only symbolic
     // links cost a look at their target. Names keep their bytes, whatever
     // they are, so that every listed file can be opened again.
-    ReadDirEntries(path, false, [&](const TDirEntry& entry) {
+    const TDirEntryVisitor visit = [&](const TDirEntry& entry) {
         if (entry.IsDir) {
             // Linked folders are not followed: a link back up the tree would
             // make the walk endless.
@@ -74,7 +74,11 @@ void TVornSearchDirThread::SearchFolder(const QString& rel)
             AddFile(rel + entry.Name);
         }
         return !RunCancelled();
-    });
+    };
+    if (FReader)
+        FReader(path, false, visit);
+    else
+        ReadDirEntries(path, false, visit);
 }
 
 void TVornSearchDirThread::ReportFolder(const QString& folder)

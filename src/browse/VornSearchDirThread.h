@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "browse/VornThread.h"
+#include "shell/DirReader.h"
 
 class TVornSearchDirThread : public TVornThread {
 public:
@@ -27,6 +28,8 @@ public:
     void Restart(const QString& folder, bool searchHidden, bool searchSubDir);
     // Asks the running search to end; the end mark is still reported.
     void Cancel() { CancelRun(); }
+    // The folder reader (the running system when unset); only while idle.
+    void SetReader(const TDirReader& reader) { FReader = reader; }
 
     // Found files are handed to the UI several at a time (the file handler
     // still runs once per file, in order). A batch is handed over when it
@@ -53,6 +56,7 @@ private:
 
     QStringList FBatch;
     QElapsedTimer FBatchAge;
+    TDirReader FReader;
 };
 
 // Folder with a trailing "/" (unchanged when empty).

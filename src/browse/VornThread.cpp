@@ -1,6 +1,7 @@
 #include "browse/VornThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,8 @@ struct TSyncCall {
 
 struct TVornThread::TShared {
     std::mutex Mutex;
+    // The owner gave the thread up; it ends on its own.
+    bool Abandoned = false;
     // The worker waits here for wake-ups and for its synchronised calls.
     std::condition_variable WorkerCv;
     // The UI waits here (at most 1 ms at a time) for the worker to post a call
@@ -79,6 +82,8 @@ struct TVornThread::TShared {
 };
 
 namespace {
+
+std::atomic<int> AbandonedThreads {0};
 
 // Work handed to the UI thread. The event posted to the context only says
 // "look here"; what to run travels through this queue, under a lock of ours,
@@ -189,6 +194,35 @@ void TVornThread::Terminate()
     Unpost(FShared, nullptr);
 }
 
+bool TVornThread::TerminateWithin(int timeoutMs)
+{
+    {
+        std::unique_lock<std::mutex> lock(FShared->Mutex);
+        FTerminated.store(true, std::memory_order_release);
+        FShared->Terminated = true;
+        FShared->WorkerCv.notify_all();
+        if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) {
+            FShared->ActivityCv.wait_for(
+                lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] { return FFinished; });
+            if (!FFinished) {
+                FShared->Abandoned = true;
+                ++AbandonedThreads;
+                FThread.detach();
+            }
+        }
+    }
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+    Unpost(FShared, nullptr);
+    std::lock_guard<std::mutex> lock(FShared->Mutex);
+    return !FShared->Abandoned;
+}
+
+int TVornThread::AbandonedRunning()
+{
+    return AbandonedThreads.load();
+}
+
 bool TVornThread::Idle() const
 {
     std::lock_guard<std::mutex> lock(FShared->Mutex);
@@ -202,7 +236,18 @@ bool TVornThread::InCall() const
 
 bool TVornThread::WaitUntilIdle()
 {
+    return WaitUntilIdle(-1);
+}
+
+bool TVornThread::WaitUntilIdle(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     while (!Idle()) {
+        // A thread given up never comes back to be waited for.
+        if (Terminated())
+            return false;
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
         if (InCall())
             return false;
         // The calls this thread waits for run here directly, so that the wait
@@ -305,6 +350,8 @@ void TVornThread::ThreadMain()
         FRunning = false;
         FFinished = true;
         ++FShared->Activity;
+        if (FShared->Abandoned)
+            --AbandonedThreads;
     }
     FShared->ActivityCv.notify_all();
 }

@@ -2,7 +2,9 @@
 // thumbnail threads. Owns one OS thread that runs Execute(); offers an idle
 // flag the UI thread polls, wake-ups that are never lost, a run-cancel flag,
 // and synchronised calls that hand a function to the UI thread (the thread of
-// the context object) and block until it has run there.
+// the context object) and block until it has run there. A thread that does
+// not end in time (stuck in the kernel or in a library) can be given up
+// instead of waited for: see EndThread.
 // Created and destroyed on the UI thread.
 #pragma once
 
@@ -30,6 +32,14 @@ public:
     // without running it, wakes the thread and joins it. Every subclass calls
     // it first in its destructor, while its own members still exist.
     void Terminate();
+    // Marks the thread terminated as Terminate does, but waits at most
+    // TimeoutMs for it to end. True when it ended (and was joined); false
+    // when it still runs: it was detached and is abandoned, and its object
+    // must then never be destroyed, since the OS thread may still use it
+    // when it comes back. Used through EndThread.
+    bool TerminateWithin(int timeoutMs);
+    // Threads given up and still running, of all owners.
+    static int AbandonedRunning();
 
     bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
     // True while the thread waits for a wake-up (and before its first one),
@@ -42,6 +52,9 @@ public:
     // called from inside one of this thread's synchronised calls: the thread
     // waits for that call, so waiting for the thread would never end.
     bool WaitUntilIdle();
+    // The same, for at most TimeoutMs; false when the thread was still not
+    // idle then.
+    bool WaitUntilIdle(int timeoutMs);
     // UI side: one of this thread's synchronised calls is running.
     bool InCall() const;
 
@@ -86,3 +99,15 @@ private:
     bool FRunning = false; // guarded by FShared->Mutex
     bool FFinished = false; // guarded by FShared->Mutex
 };
+
+// Ends Thread and frees it, waiting at most TimeoutMs. A thread that does
+// not end in time is abandoned: its object is left to its OS thread for good
+// (never freed), so that nothing it may still touch goes away; the owner
+// must have handed it nothing of its own that the thread reads outside
+// synchronised calls. Thread is empty afterwards either way.
+template <class T> void EndThread(std::unique_ptr<T>& thread, int timeoutMs)
+{
+    if (thread && !thread->TerminateWithin(timeoutMs))
+        static_cast<void>(thread.release());
+    thread.reset();
+}

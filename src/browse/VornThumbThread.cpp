@@ -27,6 +27,24 @@ void TVornThumbThread::SetThumbSize(int width, int height)
     FThumbHeight.store(height);
 }
 
+void TVornThumbThread::SetResolver(TResolver resolver)
+{
+    std::lock_guard<std::mutex> lock(FQueueLock);
+    FResolver = std::move(resolver);
+}
+
+void TVornThumbThread::SetMaker(TMaker maker)
+{
+    std::lock_guard<std::mutex> lock(FQueueLock);
+    FMaker = std::move(maker);
+}
+
+TVornThumbThread::TMaker TVornThumbThread::Maker() const
+{
+    std::lock_guard<std::mutex> lock(FQueueLock);
+    return FMaker;
+}
+
 void TVornThumbThread::Enqueue(const QString& folder, int index)
 {
     if (index < 0)
@@ -140,15 +158,27 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
         });
     };
 
+    TResolver resolver;
+    TMaker maker;
+    {
+        std::lock_guard<std::mutex> lock(FQueueLock);
+        resolver = FResolver;
+        maker = FMaker;
+    }
     QString path = folder + fileName;
     // A member of an archive is made from its extracted file.
-    if (path.contains(QLatin1Char('|')) && FView->ResolveFile)
-        path = FView->ResolveFile(path);
+    if (path.contains(QLatin1Char('|')) && resolver)
+        path = resolver(path, [this] { return !RunCancelled(); });
+    // An extraction stopped by a cancel says nothing about the member.
+    if (RunCancelled())
+        return;
     bool failed = path.contains(QLatin1Char('|')) || !PathExists(path);
     TThumbnailResult result;
     if (!failed) {
         try {
-            result = MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), FUseCache.load() ? &FCache : nullptr);
+            const TThumbnailCache* cache = FUseCache.load() ? &FCache : nullptr;
+            result = maker ? maker(path, FThumbWidth.load(), FThumbHeight.load(), cache)
+                           : MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), cache);
             failed = result.Failed;
         } catch (...) {
             failed = true;

@@ -4,12 +4,16 @@
 // thumbnail with the imaging layer and hands the result to the UI thread,
 // which stores it into the record (only if that record is still the one at
 // that index) and repaints the cell. Owned by the view; created idle with it.
-// The queue is the only state shared with the UI outside synchronised calls:
-// one lock guards it, held for single queue operations.
+// The queue, the resolver of archive members and the maker are the only
+// state shared with the UI outside synchronised calls: one lock guards them,
+// held for single operations. Outside synchronised calls the thread touches
+// nothing of the view's, so that the view may give up a thread stuck in a
+// read (EndThread) and go.
 #pragma once
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -17,12 +21,21 @@
 
 #include "browse/VornThread.h"
 #include "imaging/ThumbnailCache.h"
+#include "imaging/ThumbnailMaker.h"
 
 class TVornFileInfoList;
 class TVornThumbView;
 
 class TVornThumbThread : public TVornThread {
 public:
+    // Turns a virtual path into an archive into a readable file (the path
+    // unchanged when it cannot); GoOn answers false once the thread is
+    // asked to stop.
+    using TResolver = std::function<QString(const QString& path, const std::function<bool()>& goOn)>;
+    // Makes the thumbnail of a file: MakeThumbnail unless set otherwise.
+    using TMaker = std::function<TThumbnailResult(
+        const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache)>;
+
     TVornThumbThread(TVornThumbView* view, TVornFileInfoList* fileInfos);
     ~TVornThumbThread() override;
 
@@ -33,6 +46,10 @@ public:
     // Thumbnails from and into the desktop's shared cache (off at creation).
     void SetUseCache(bool on) { FUseCache.store(on); }
     bool UseCache() const { return FUseCache.load(); }
+    // The thread keeps its own copies: they must not refer to the view.
+    void SetResolver(TResolver resolver);
+    void SetMaker(TMaker maker);
+    TMaker Maker() const;
 
     // Adds Index unless it is queued already and wakes the thread when it is
     // not running; a wake-up never gets lost, also while the thread is just
@@ -68,4 +85,6 @@ private:
     std::unordered_set<int> FQueued;
     bool FBusy = false;
     QString FFolder;
+    TResolver FResolver;
+    TMaker FMaker;
 };

@@ -84,9 +84,11 @@ TVornThumbView::TVornThumbView(QWidget* parent)
 TVornThumbView::~TVornThumbView()
 {
     // Threads end before the records they read go away: the thumbnail thread
-    // first, then the folder-search thread, then pending locate threads.
-    FThumbThread.reset();
-    FSearchThread.reset();
+    // first, then the folder-search thread, then pending locate threads. A
+    // thread stuck in a read is given up: it reads the records only through
+    // calls handed to this thread, which it no longer gets.
+    EndThread(FThumbThread, StopWaitMs);
+    EndThread(FSearchThread, StopWaitMs);
     FLocateThreads.clear();
     FFileInfos.Clear();
 }
@@ -212,20 +214,21 @@ void TVornThumbView::RunListing(const TListRequest& request)
 
     // No cell may queue work while the records are being replaced.
     FListing = true;
-    FThumbThread->Cancel();
-    FThumbThread->WaitUntilIdle();
+    StopThumbThread(ListingWaitMs);
     if (generation != FListGeneration)
         return;
     FThumbThread->ClearQueue();
+    FThumbThread->SetResolver(archive && MakeResolver ? MakeResolver() : TVornThumbThread::TResolver());
     if (FHasLargeImages)
         FThumbThread->SetThumbSize(FLargeImagesSize.width() + 13, FLargeImagesSize.height() - FCaptionHeight - 1);
 
     if (FSearchThread) {
         FSearchThread->Cancel();
-        FSearchThread->WaitUntilIdle();
+        WaitForSearch(generation, true);
         if (generation != FListGeneration)
             return;
-    } else {
+    }
+    if (!FSearchThread) {
         FSearchThread = std::make_unique<TVornSearchDirThread>(
             this, listedDir, [this](const QString& dir) { FindDir(dir); },
             [this](const QString& file) { FindFile(file); }, searchHidden, searchSubDir);
@@ -245,8 +248,9 @@ void TVornThumbView::RunListing(const TListRequest& request)
             FindFile(file);
         FindDir(QString());
     } else {
+        FSearchThread->SetReader(FDirReader);
         FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
-        FSearchThread->WaitUntilIdle();
+        WaitForSearch(generation, false);
     }
     // Another listing asked for during the wait replaces this one.
     if (generation != FListGeneration)
@@ -287,13 +291,60 @@ void TVornThumbView::FindFile(const QString& imageFile)
         OnFindFile(imageFile);
 }
 
-void TVornThumbView::StopThreads()
+bool TVornThumbView::WaitForSearch(unsigned generation, bool cancelled)
+{
+    QElapsedTimer sinceCancel;
+    if (cancelled)
+        sinceCancel.start();
+    for (;;) {
+        TVornSearchDirThread* search = FSearchThread.get();
+        if (!search)
+            return false;
+        if (search->WaitUntilIdle(20))
+            return true;
+        // Given up meanwhile, by StopThreads.
+        if (search->Terminated() || search->InCall())
+            return false;
+        if (!sinceCancel.isValid() && generation != FListGeneration)
+            sinceCancel.start();
+        // A search that does not stop once asked to hangs in a folder: the
+        // next listing gets a new one.
+        if (sinceCancel.isValid() && sinceCancel.elapsed() >= ListingWaitMs) {
+            EndThread(FSearchThread, 0);
+            return false;
+        }
+    }
+}
+
+bool TVornThumbView::StopThumbThread(int timeoutMs)
 {
     FThumbThread->Cancel();
-    FThumbThread->WaitUntilIdle();
+    if (FThumbThread->WaitUntilIdle(timeoutMs) || FThumbThread->InCall())
+        return true;
+    const int width = FThumbThread->ThumbWidth();
+    const int height = FThumbThread->ThumbHeight();
+    const bool useCache = FThumbThread->UseCache();
+    TVornThumbThread::TMaker maker = FThumbThread->Maker();
+    EndThread(FThumbThread, 0);
+    FThumbThread = std::make_unique<TVornThumbThread>(this, &FFileInfos);
+    FThumbThread->SetThumbSize(width, height);
+    FThumbThread->SetUseCache(useCache);
+    FThumbThread->SetMaker(std::move(maker));
+    return false;
+}
+
+void TVornThumbView::StopThreads()
+{
+    // A listing waiting below this call gives up.
+    ++FListGeneration;
+    FPendingListing.reset();
+    StopThumbThread(StopWaitMs);
     if (FSearchThread) {
         FSearchThread->Cancel();
-        FSearchThread->WaitUntilIdle();
+        // A search stuck in a folder is given up; the next listing makes a
+        // new one.
+        if (!FSearchThread->WaitUntilIdle(StopWaitMs) && !FSearchThread->InCall())
+            EndThread(FSearchThread, 0);
     }
 }
 

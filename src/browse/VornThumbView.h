@@ -24,6 +24,7 @@
 
 #include "browse/VornFileInfoList.h"
 #include "effects/Color.h"
+#include "shell/DirReader.h"
 
 class QStyleOptionViewItem;
 class TLocateThread;
@@ -100,8 +101,18 @@ public:
     // UI thread after this call has returned.
     void LocateItem(const QString& imageFile, TLocatedEvent onLocated);
     // Stops the thumbnail thread and the folder-search thread and waits for
-    // them. The owner calls it before the view is destroyed.
+    // them, each for a short time: a thread that does not stop in time
+    // (stuck in a read) is given up, so that this returns within about half
+    // a second whatever the threads do. The owner calls it before the view
+    // is destroyed.
     void StopThreads();
+    // The folder reader of the folder-search thread (the running system
+    // when unset); set before a listing.
+    void SetDirReader(const TDirReader& reader) { FDirReader = reader; }
+    // How long StopThreads waits for each thread, and a listing for the
+    // thumbnail thread, before giving it up.
+    static constexpr int StopWaitMs = 250;
+    static constexpr int ListingWaitMs = 2000;
     // Removes the selected item (not its file) and selects its neighbour.
     void DeleteSelected();
 
@@ -146,11 +157,12 @@ public:
     // Archive levels, listed instead of folders when the owner says so:
     // ListArchive answers for ImageDir whether it is one, and then the folder
     // text its members are named under (ending in "|" or "/") and the names
-    // of the members. ResolveFile turns such a folder text plus a name into a
-    // readable file; the thumbnail thread calls it, so it must be safe to
-    // call from there. Set before the first listing.
+    // of the members. MakeResolver is asked at each listing for what turns
+    // such a folder text plus a name into a readable file; the thumbnail
+    // thread keeps and calls it, so it must be safe to call from there and
+    // must not refer to the view or its owner. Set before the first listing.
     std::function<bool(const QString& imageDir, QString& folder, QStringList& files)> ListArchive;
-    std::function<QString(const QString& path)> ResolveFile;
+    std::function<std::function<QString(const QString& path, const std::function<bool()>& goOn)>()> MakeResolver;
 
     // Events of the owner.
     TFindDirEvent OnFindDir;
@@ -182,6 +194,15 @@ private:
     };
     void RunListing(const TListRequest& request);
     void RunPendingListing();
+    // Cancels the thumbnail thread and waits for it at most TimeoutMs; one
+    // that did not stop is given up for a new one with the same settings.
+    // False when it was given up.
+    bool StopThumbThread(int timeoutMs);
+    // Waits for the folder-search thread while the UI runs; once the search
+    // was cancelled (Cancelled) or this listing replaced, for at most
+    // ListingWaitMs, after which the thread is given up. True when the
+    // search ended.
+    bool WaitForSearch(unsigned generation, bool cancelled);
     void UpdateLayout();
     void FindDir(const QString& imageDir);
     void FindFile(const QString& imageFile);
@@ -228,6 +249,7 @@ private:
     QString FTypedText;
     QElapsedTimer FTypedTimer;
 
+    TDirReader FDirReader;
     std::unique_ptr<TVornThumbThread> FThumbThread;
     std::unique_ptr<TVornSearchDirThread> FSearchThread;
     std::vector<std::unique_ptr<TLocateThread>> FLocateThreads;

@@ -129,7 +129,12 @@ QImage TThumbnailCache::Lookup(const QString& path, const QSize& uprightSize, in
     const qint64 h = uprightSize.height();
     const int wanted = static_cast<int>(std::min<qint64>(minLongSide, std::max(w, h)));
     for (const char* folder : {"normal", "large"}) {
-        QImageReader reader(FRoot + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, "png");
+        // Opened once, as a regular file, and read through that descriptor:
+        // a pipe planted in the cache neither blocks nor feeds the reader.
+        QFile file;
+        if (!OpenRegularFile(FRoot + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, file))
+            continue;
+        QImageReader reader(&file, "png");
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty() || size.width() > kMaxCachedSide || size.height() > kMaxCachedSide)
             continue;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "shell/FileAccess.h"
 #include "support/VornTranslator.h"
 
 namespace {
@@ -112,10 +113,11 @@ void ParseTranslationTable(const QByteArray& text, TVornTranslator& translator, 
 
 bool LoadTranslationTable(const QString& path, TVornTranslator& translator, QString* error, QStringList* problems)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened once, as a regular file: a pipe in a table's place would block.
+    QFile file;
+    if (!OpenRegularFile(path, file)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("not a readable regular file");
         return false;
     }
     if (file.size() > kMaxTableBytes) {

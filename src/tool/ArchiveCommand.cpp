@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QSaveFile>
 
 #include "archive/ArchiveLevelPath.h"
 #include "archive/Zippers.h"
 #include "names/DisplayOrder.h"
 #include "names/FileNamePart.h"
+#include "shell/ExtractionFolder.h"
+#include "shell/FileAccess.h"
 #include "tool/ToolCommand.h"
 
 namespace {
@@ -31,18 +33,42 @@ QString absoluteVirtualPath(const QString& path)
     return QFileInfo(archive).absoluteFilePath() + (bar < 0 ? QString() : path.mid(bar));
 }
 
-// A registry with the tool's plug-ins, extracting into a private folder of
-// this run (the program's extraction folder is left to the program).
+// A registry with the tool's plug-ins, extracting into a folder of this run
+// beside the program's (a run that is killed leaves it to the next one to
+// remove).
 struct TToolRegistry {
-    QTemporaryDir Folder {QDir::tempPath() + QStringLiteral("/~Mirel-tool-XXXXXX")};
+    TExtractionFolder Folder {QDir::tempPath()};
     TZippers Zippers;
     TToolRegistry()
     {
         Zippers.SetPluginFolder(TZippers::PluginFolderOf(QCoreApplication::applicationDirPath()));
-        if (Folder.isValid())
-            Zippers.SetUnZipFolder(Folder.path() + QLatin1Char('/'));
+        if (!Folder.Path().isEmpty())
+            Zippers.SetUnZipFolder(Folder.Path());
     }
 };
+
+// Puts the extracted File at Target: moved when both lie on one file system,
+// else copied through a temporary file beside Target. Either way Target is
+// replaced in one step, or left as it was.
+bool deliver(const QString& file, const QString& target)
+{
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    QFile in;
+    if (!OpenRegularFile(file, in))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() || out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
 
 int runLs(const QString& path)
 {
@@ -85,8 +111,7 @@ int runGet(const QString& virtualPath, const QString& outDir)
     if (file == path || file.contains(QLatin1Char('|')) || FileNamePart(file) != wanted || !QFileInfo(file).isFile())
         return fail(QStringLiteral("cannot extract %1").arg(virtualPath));
     const QString target = QDir(outDir).absoluteFilePath(wanted);
-    QFile::remove(target);
-    if (!QFile::copy(file, target))
+    if (!deliver(file, target))
         return fail(QStringLiteral("cannot write %1").arg(target));
     std::printf("%s\n", target.toUtf8().constData());
     return 0;

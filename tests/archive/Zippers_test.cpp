@@ -3,6 +3,8 @@
 // the preference order, the archive test, and the bookkeeping of extracted
 // files.
 #include <sys/stat.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,21 @@ TEST(Zippers, FoldersAndLibrariesOthersMayWriteAreNotLoaded)
     QFile::link(QStringLiteral(MIREL_FAKE_ZIPPER_DIR "/cab.so"), folder + QStringLiteral("cab.so"));
     zippers.LoadPlugins();
     EXPECT_EQ(Entries(zippers), QStringList({"Z=*.zip@x.so"}));
+}
+
+TEST(Zippers, PipeInThePluginFolderIsPassedBy)
+{
+    // Opening a pipe to load it would wait for a writer that never comes.
+    auto dir = std::make_shared<QTemporaryDir>();
+    const QString folder = PluginFolder(*dir, {"x.so"});
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("a.so")).constData(), 0600), 0);
+    auto entries = std::make_shared<QStringList>();
+    ASSERT_TRUE(FinishesWithin(10000, [dir, folder, entries] {
+        TZippers zippers;
+        zippers.SetPluginFolder(folder);
+        *entries = Entries(zippers);
+    })) << "loading waited on the pipe";
+    EXPECT_EQ(*entries, QStringList({"Z=*.zip@x.so"}));
 }
 
 TEST(Zippers, ResolvePathWithoutMembers)

@@ -4,7 +4,10 @@
 // away, vanished and broken files, and records removed while it works.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <cstdio>
 
@@ -23,6 +26,48 @@ using namespace thumbtest;
 
 namespace {
 
+// A thumbnail maker that blocks on the files named, as a read on a dead
+// mount does, until the test releases it (or, so that an old build still
+// ends, for 20 s). Other files are made at once.
+struct THangingMaker {
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Wake;
+        QStringList Hanging; // file names
+        bool Released = false;
+        int Entered = 0;
+    };
+    std::shared_ptr<TState> State = std::make_shared<TState>();
+
+    explicit THangingMaker(const QStringList& hanging) { State->Hanging = hanging; }
+    TVornThumbThread::TMaker Maker() const
+    {
+        const std::shared_ptr<TState> state = State;
+        return [state](const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache) {
+            {
+                std::unique_lock<std::mutex> lock(state->Lock);
+                if (state->Hanging.contains(QFileInfo(path).fileName())) {
+                    ++state->Entered;
+                    state->Wake.notify_all();
+                    state->Wake.wait_for(lock, std::chrono::seconds(20), [&] { return state->Released; });
+                }
+            }
+            return MakeThumbnail(path, boxWidth, boxHeight, cache);
+        };
+    }
+    int Entered() const
+    {
+        std::lock_guard<std::mutex> lock(State->Lock);
+        return State->Entered;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(State->Lock);
+        State->Released = true;
+        State->Wake.notify_all();
+    }
+};
+
 class ThumbThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,7 +79,8 @@ protected:
     }
     void TearDown() override
     {
-        View->StopThreads();
+        if (View)
+            View->StopThreads();
         View.reset();
     }
 
@@ -427,4 +473,53 @@ TEST_F(ThumbThreadTest, NameThatIsNotUtf8IsListedAndMadeByItsBytes)
     EXPECT_FALSE(info.ThumbFailed);
     ASSERT_TRUE(info.Thumbnail.has_value());
     EXPECT_EQ(info.ImageInfo, QStringLiteral("160X120*16M"));
+}
+
+TEST_F(ThumbThreadTest, StoppingGivesUpAWorkerStuckInARead)
+{
+    ASSERT_TRUE(WriteJpeg(Path(QStringLiteral("stuck.jpg")), 8, 6));
+    const int abandonedBefore = TVornThread::AbandonedRunning();
+    THangingMaker hang({QStringLiteral("stuck.jpg")});
+    Thread().SetMaker(hang.Maker());
+    View->ListDir(Dir.path(), false, false);
+    Paint();
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    View->StopThreads();
+    View.reset();
+    // Generous: a stuck worker waited for would hold this for 20 s.
+    EXPECT_LT(timer.elapsed(), 5000) << "closing waited for the stuck worker";
+    EXPECT_EQ(TVornThread::AbandonedRunning(), abandonedBefore + 1);
+
+    // Once its read comes back, the worker ends on its own.
+    hang.Release();
+    EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
+}
+
+TEST_F(ThumbThreadTest, NextListingGoesOnPastAWorkerStuckInARead)
+{
+    ASSERT_TRUE(WriteJpeg(Path(QStringLiteral("stuck.jpg")), 8, 6));
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteJpeg(other.path() + QStringLiteral("/fine.jpg"), 8, 6));
+    const int abandonedBefore = TVornThread::AbandonedRunning();
+    THangingMaker hang({QStringLiteral("stuck.jpg")});
+    Thread().SetMaker(hang.Maker());
+    View->ListDir(Dir.path(), false, false);
+    Paint();
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    View->ListDir(other.path(), false, false);
+    EXPECT_LT(timer.elapsed(), 10000) << "the listing waited for the stuck worker";
+    ASSERT_EQ(View->Count(), 1);
+    Thread().SetThumbSize(80, 67);
+    Paint();
+    ASSERT_TRUE(WaitUntilVisibleDone());
+    EXPECT_TRUE(Info(QStringLiteral("fine.jpg")).Thumbnail);
+
+    hang.Release();
+    EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
 }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,6 +28,7 @@
 #include "common/TestSupport.h"
 #include "effects/Color.h"
 #include "imaging/RawCodec.h"
+#include "shell/DirReader.h"
 
 using namespace thumbtest;
 
@@ -701,3 +706,86 @@ TEST(ThumbDelegate, SizeAndDepthLinesFitTheCell)
     EXPECT_EQ(QFontInfo(plain).pixelSize(), QFontInfo(QApplication::font()).pixelSize()) << "a short text keeps the font";
 }
 
+
+namespace {
+
+// A folder reader that hangs in one folder, as a dead mount does, until
+// released (or, so that an old build still ends, for 20 s).
+struct THangingReader {
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Wake;
+        bool Released = false;
+        int Entered = 0;
+    };
+    QString Folder; // with a trailing "/"
+    std::shared_ptr<TState> State = std::make_shared<TState>();
+
+    TDirReader Reader() const
+    {
+        const std::shared_ptr<TState> state = State;
+        const QString hanging = Folder;
+        return [state, hanging](const QString& folder, bool wantReadOnly, const TDirEntryVisitor& visit) {
+            if (IncludeTrailingSlash(folder) == hanging) {
+                std::unique_lock<std::mutex> lock(state->Lock);
+                ++state->Entered;
+                state->Wake.wait_for(lock, std::chrono::seconds(20), [&] { return state->Released; });
+            }
+            return ReadDirEntries(folder, wantReadOnly, visit);
+        };
+    }
+    int Entered() const
+    {
+        std::lock_guard<std::mutex> lock(State->Lock);
+        return State->Entered;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(State->Lock);
+        State->Released = true;
+        State->Wake.notify_all();
+    }
+};
+
+} // namespace
+
+TEST_F(ThumbViewTest, SearchStuckInAFolderHoldsUpNeitherTheNextListingNorClosing)
+{
+    Make({QStringLiteral("dead/a.jpg"), QStringLiteral("live/b.jpg")});
+    const int abandonedBefore = TVornThread::AbandonedRunning();
+    const struct {
+        const char* Name;
+        bool Close; // else a listing of the live folder follows
+    } cases[] = {{"next listing", false}, {"closing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THangingReader hang {Path(QStringLiteral("dead/"))};
+        View->SetDirReader(hang.Reader());
+        // Once the search hangs, the next step comes from the event loop
+        // that the waiting listing keeps running.
+        QTimer poll;
+        bool stepped = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (stepped || hang.Entered() == 0)
+                return;
+            stepped = true;
+            if (c.Close)
+                View->StopThreads();
+            else
+                View->ListDir(Path(QStringLiteral("live")), false, false);
+        });
+        poll.start(5);
+        QElapsedTimer timer;
+        timer.start();
+        View->ListDir(Path(QStringLiteral("dead")), false, false);
+        poll.stop();
+        EXPECT_TRUE(stepped);
+        // Generous: a search waited for would hold this for 20 s.
+        EXPECT_LT(timer.elapsed(), 10000) << "the stuck search was waited for";
+        if (!c.Close) {
+            EXPECT_EQ(Listed(), QStringList {QStringLiteral("b.jpg")});
+        }
+        hang.Release();
+        EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
+    }
+}

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 // Runs Program with Args in WorkDir; the exit status (-1 when it did not run)
 // and, when asked, its standard output.
 int RunProgram(const QString& program, const QStringList& args, const QString& workDir = QString(),
+    QByteArray* output = nullptr);
+// The same with Environment ("NAME=value" entries over the test's own) and a
+// hang guard: a program still running after TimeoutMs is killed and gives -1.
+int RunProgramWith(const QString& program, const QStringList& args, const QStringList& environment, int timeoutMs,
     QByteArray* output = nullptr);
 
 // Writes File (folders made as needed) with Contents.
@@ -38,3 +44,13 @@ QByteArray BsdtarMember(const QString& archive, const QString& member);
 // then "link/evil.jpg"), "tar-huge" (a member claiming 8 GiB), each with one
 // harmless member "good.jpg".
 bool MakeHostileArchive(const QString& kind, const QString& archive, const QString& absolutePath);
+
+// A zip written with Python's zipfile that holds each member under its name
+// exactly as given ("dir/./a.jpg", "a|b.jpg" ...), stored uncompressed.
+bool MakeZipAsNamed(const QString& archive, const QList<QPair<QString, QByteArray>>& members);
+// A zip whose members Names each hold Bytes zero bytes: a few megabytes on
+// disk for members of a gigabyte, written in about a second.
+bool MakeZerosZip(const QString& archive, const QStringList& names, qint64 bytes);
+// Flips a byte in the middle of the stored data Bytes inside Archive, so that
+// the member holding them fails its CRC check. False when they are not there.
+bool DamageStoredData(const QString& archive, const QByteArray& bytes);

@@ -1,10 +1,33 @@
 #include "common/TestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 QString TestDataPath(const QString& relative)
 {
     return QStringLiteral(MIREL_TESTDATA_DIR "/") + relative;
+}
+
+bool FinishesWithin(int timeoutMs, std::function<void()> work)
+{
+    struct TDone {
+        std::mutex Lock;
+        std::condition_variable Signal;
+        bool Finished = false;
+    };
+    auto done = std::make_shared<TDone>();
+    std::thread([done, work = std::move(work)] {
+        work();
+        std::lock_guard<std::mutex> lock(done->Lock);
+        done->Finished = true;
+        done->Signal.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(done->Lock);
+    return done->Signal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done->Finished; });
 }
 
 Rgb PixelAt(const TBitmap& bitmap, int row, int col)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -13,6 +14,12 @@
 
 // A file or folder below the test pictures in tests/data (camera/, orientation/ ...).
 QString TestDataPath(const QString& relative);
+
+// Hang guard: runs Work on a thread of its own and waits at most TimeoutMs
+// for it. False when it had not finished by then; the thread is then left
+// running (what Work uses must outlive it), so that the test fails instead
+// of hanging.
+bool FinishesWithin(int timeoutMs, std::function<void()> work);
 
 // A bitmap of the given size whose pixel (row, col) is fn(row, col) -> {r, g, b}.
 struct Rgb {

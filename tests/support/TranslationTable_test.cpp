@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <memory>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -120,4 +124,17 @@ TEST(TranslationTable, LoadsFromFileAndReportsAMissingOne)
     EXPECT_FALSE(LoadTranslationTable(dir.filePath(QStringLiteral("missing.txt")), none, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(none.Strings.Count(), 0);
+}
+
+TEST(TranslationTable, PipeInPlaceOfATableLoadsNothing)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    const QString path = dir->filePath(QStringLiteral("de.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto loaded = std::make_shared<bool>(true);
+    ASSERT_TRUE(FinishesWithin(10000, [dir, path, loaded] {
+        TVornTranslator translator;
+        *loaded = LoadTranslationTable(path, translator);
+    })) << "loading waited on the pipe";
+    EXPECT_FALSE(*loaded);
 }

@@ -105,11 +105,67 @@ TEST_F(ToolArchive, GetFailsWhenTheResultIsNotTheWantedFile)
 
 TEST_F(ToolArchive, LeavesNothingInTheTemporaryFolder)
 {
-    const QStringList before = QDir::temp().entryList({QStringLiteral("~Mirel-tool-*")}, QDir::AllEntries | QDir::Hidden);
-    ASSERT_EQ(RunProgram(toolPath(), {QStringLiteral("archive"), QStringLiteral("get"),
-                  Archive + QStringLiteral("|inner.7z|b.jpg"), Out}),
+    // A temporary folder of its own: others' runs come and go in the shared one.
+    const QString temp = Root + QStringLiteral("tmp");
+    QDir().mkpath(temp);
+    ASSERT_EQ(RunProgramWith(toolPath(),
+                  {QStringLiteral("archive"), QStringLiteral("get"), Archive + QStringLiteral("|inner.7z|b.jpg"), Out},
+                  {QStringLiteral("TMPDIR=") + temp}, 60000),
         0);
-    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("~Mirel-tool-*")}, QDir::AllEntries | QDir::Hidden), before);
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("*Mirel*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("~Mirel")});
+    EXPECT_TRUE(QDir(temp + QStringLiteral("/~Mirel")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(ReadTestFile(Out + QStringLiteral("/b.jpg")), BsdtarMember(Root + QStringLiteral("src/inner.7z"), QStringLiteral("b.jpg")));
+}
+
+TEST_F(ToolArchive, MemberThatFailsItsCheckIsNotDelivered)
+{
+    const QByteArray picture = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    const QString archive = Root + QStringLiteral("badcrc.zip");
+    ASSERT_TRUE(MakeZipAsNamed(archive, {{QStringLiteral("a.jpg"), picture}}));
+    ASSERT_TRUE(DamageStoredData(archive, picture));
+    WriteTestFile(Out + QStringLiteral("/a.jpg"), "kept");
+    EXPECT_NE(RunProgram(toolPath(), {QStringLiteral("archive"), QStringLiteral("get"), archive + QStringLiteral("|a.jpg"), Out}),
+        0);
+    EXPECT_EQ(ReadTestFile(Out + QStringLiteral("/a.jpg")), QByteArray("kept")) << "a file in the way stays as it was";
+    EXPECT_EQ(QDir(Out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {QStringLiteral("a.jpg")});
+}
+
+TEST_F(ToolArchive, NamesOutsideAsciiAreListedInTheCLocale)
+{
+    const QString stage = Root + QStringLiteral("names");
+    WriteTestFile(stage + QStringLiteral("/Bäume.jpg"), "a");
+    WriteTestFile(stage + QStringLiteral("/日本.jpg"), "b");
+    WriteTestFile(stage + QStringLiteral("/plain.jpg"), "c");
+    const QString archive = Root + QStringLiteral("names.7z");
+    ASSERT_TRUE(MakeArchive(archive, stage, {QStringLiteral("Bäume.jpg"), QStringLiteral("日本.jpg"), QStringLiteral("plain.jpg")}));
+    QByteArray out;
+    ASSERT_EQ(RunProgramWith(toolPath(), {QStringLiteral("archive"), QStringLiteral("ls"), archive},
+                  {QStringLiteral("LC_ALL=C"), QStringLiteral("LANG=C")}, 60000, &out),
+        0);
+    QStringList listed = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({QStringLiteral("Bäume.jpg"), QStringLiteral("plain.jpg"), QStringLiteral("日本.jpg")}));
+    ASSERT_EQ(RunProgramWith(toolPath(), {QStringLiteral("archive"), QStringLiteral("get"), archive + QStringLiteral("|日本.jpg"), Out},
+                  {QStringLiteral("LC_ALL=C"), QStringLiteral("LANG=C")}, 60000),
+        0);
+    EXPECT_EQ(ReadTestFile(Out + QStringLiteral("/日本.jpg")), QByteArray("b"));
+}
+
+TEST_F(ToolArchive, DotPartsAreDroppedAndNamesHoldingBarsLeftOut)
+{
+    const QString archive = Root + QStringLiteral("dots.zip");
+    ASSERT_TRUE(MakeZipAsNamed(archive, {{QStringLiteral("dir/./z.jpg"), "z"}, {QStringLiteral("a/./b.jpg"), "b"},
+                                            {QStringLiteral("bar|c.jpg"), "c"}, {QStringLiteral("ok.jpg"), "o"}}));
+    const struct {
+        const char* Level;
+        QStringList Listed;
+    } levels[] = {{"", {"a/", "dir/", "ok.jpg"}}, {"|dir/", {"z.jpg"}}, {"|a/", {"b.jpg"}}};
+    for (const auto& level : levels)
+        EXPECT_EQ(archiveLs(archive + QString::fromUtf8(level.Level)), level.Listed) << level.Level;
+    EXPECT_EQ(RunProgram(toolPath(), {QStringLiteral("archive"), QStringLiteral("get"), archive + QStringLiteral("|dir/z.jpg"), Out}), 0);
+    EXPECT_EQ(ReadTestFile(Out + QStringLiteral("/z.jpg")), QByteArray("z"));
+    EXPECT_NE(RunProgram(toolPath(), {QStringLiteral("archive"), QStringLiteral("get"), archive + QStringLiteral("|bar|c.jpg"), Out}), 0);
 }
 
 } // namespace

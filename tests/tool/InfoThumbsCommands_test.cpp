@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ArchiveFixtures.h"
 #include "common/TestSupport.h"
+#include "imaging/ThumbnailCache.h"
 
 namespace {
 
@@ -183,4 +185,31 @@ TEST(ToolColourManage, ConvertsEmbeddedProfilesOnlyWhenAsked)
     EXPECT_EQ(own, QColor(200, 60, 40));
     EXPECT_GT(srgb.red() - own.red(), 10) << "Adobe RGB's red is redder than sRGB's";
     EXPECT_LT(srgb.green(), own.green());
+}
+
+TEST(ToolThumbs, PipePlantedInTheThumbnailCacheIsPassedBy)
+{
+    // A pipe in the cache under the name of a picture's entry: opening it
+    // for reading would wait for a writer that never comes.
+    for (const char* folder : {"normal", "large"}) {
+        SCOPED_TRACE(folder);
+        QTemporaryDir home;
+        const QString pictures = home.filePath(QStringLiteral("pictures"));
+        QDir().mkpath(pictures);
+        const QString picture = pictures + QStringLiteral("/r.jpg");
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture, "JPEG"));
+        const QString entries = home.filePath(QStringLiteral("cache/thumbnails/")) + QLatin1String(folder);
+        QDir().mkpath(entries);
+        const QString entry = entries + QLatin1Char('/') + TThumbnailCache::CacheName(TThumbnailCache::FileUri(picture));
+        ASSERT_EQ(mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+
+        QByteArray out;
+        const int status = RunProgramWith(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"),
+            {QStringLiteral("thumbs"), QStringLiteral("--cache"), pictures, home.filePath(QStringLiteral("out"))},
+            {QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache"))}, 20000, &out);
+        ASSERT_EQ(status, 0) << "the tool hung on the pipe (or failed)";
+        EXPECT_EQ(QString::fromUtf8(out).trimmed(), QStringLiteral("1 thumbnails, 0 failed"));
+    }
 }

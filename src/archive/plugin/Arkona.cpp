@@ -10,18 +10,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "archive/ZipperExports.h"
 #include "archive/plugin/ArchiveReader.h"
+#include "archive/plugin/MemberPath.h"
 
 #define ARKONA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 // Members larger than this are never unpacked: a member claiming more is
-// refused, not allowed to fill the disk.
+// refused, not allowed to fill the disk. Callers may ask for less.
 constexpr std::int64_t kMaxMemberBytes = std::int64_t(1) << 30;
 
 const char kDefinition[] = "ZIP=*.zip\r\n"
@@ -42,40 +44,6 @@ const char kDefinition[] = "ZIP=*.zip\r\n"
                            "CB7=*.cb7\r\n"
                            "CBT=*.cbt\r\n"
                            "CBR=*.cbr";
-
-std::string normalized(const char* text)
-{
-    std::string path = text ? text : "";
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    while (path.compare(0, 2, "./") == 0)
-        path.erase(0, 2);
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// A name that could land outside the folder it is extracted into.
-bool isUnsafe(const std::string& path)
-{
-    if (path.empty() || path.front() == '/')
-        return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = path.find('/', start);
-        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return true;
-        // "C:" in front names a drive: an absolute path elsewhere.
-        if (start == 0 && part.size() == 2 && part[1] == ':')
-            return true;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
-}
 
 // True when a folder on Path's way is one of Links (link members seen so far):
 // a member below a link would land wherever the link points.
@@ -101,7 +69,7 @@ void enumLevel(void* context, const char* archivePath, const char* innerFolder, 
     TArchiveReader reader;
     if (!callback || !reader.Open(archivePath))
         return;
-    const std::string inner = normalized(innerFolder);
+    const std::string inner = NormalizeMemberPath(innerFolder);
     const std::string prefix = inner.empty() ? std::string() : inner + "/";
     std::set<std::string> folders;
     std::set<std::string> files;
@@ -110,8 +78,10 @@ void enumLevel(void* context, const char* archivePath, const char* innerFolder, 
     while (reader.Next(entry)) {
         if (entry.IsLink)
             links.insert(entry.Path);
-        if (entry.Path.empty() || isUnsafe(entry.Path) || passesLink(entry.Path, links)
-            || entry.Path.compare(0, prefix.size(), prefix) != 0)
+        // A name holding "|" or ":" is left out: the program would list it
+        // under a shorter name that opens nothing.
+        if (entry.Path.empty() || IsUnsafeMemberPath(entry.Path) || HasSeparatorOfThePathRules(entry.Path)
+            || passesLink(entry.Path, links) || entry.Path.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string rest = entry.Path.substr(prefix.size());
         const size_t slash = rest.find('/');
@@ -139,12 +109,15 @@ void enumLevel(void* context, const char* archivePath, const char* innerFolder, 
     }
 }
 
-bool unZipFile(const char* archivePath, const char* memberPath, const char* destFolder)
+bool unZipFile(const char* archivePath, const char* memberPath, const char* destFolder, std::int64_t maxBytes,
+    const std::function<bool()>& goOn)
 {
-    const std::string member = normalized(memberPath);
-    const std::string name = fileNamePart(memberPath ? memberPath : "");
-    if (isUnsafe(member) || name.empty() || name == "." || name == ".." || !destFolder || !*destFolder)
+    const std::string member = NormalizeMemberPath(memberPath);
+    const std::string name = fileNamePart(member);
+    if (IsUnsafeMemberPath(member) || HasSeparatorOfThePathRules(member) || name.empty() || !destFolder
+        || !*destFolder)
         return false;
+    const std::int64_t limit = std::min(std::max<std::int64_t>(maxBytes, 0), kMaxMemberBytes);
     // The folder must be a real folder; the file is made inside it by name
     // only, so nothing is written through a link.
     const int dir = open(destFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -160,7 +133,7 @@ bool unZipFile(const char* archivePath, const char* memberPath, const char* dest
                 links.insert(entry.Path);
             if (entry.Path != member)
                 continue;
-            if (!entry.IsFile || passesLink(member, links) || (entry.SizeKnown && (entry.Size < 0 || entry.Size > kMaxMemberBytes)))
+            if (!entry.IsFile || passesLink(member, links) || (entry.SizeKnown && (entry.Size < 0 || entry.Size > limit)))
                 break;
             std::string part;
             int fd = -1;
@@ -172,9 +145,10 @@ bool unZipFile(const char* archivePath, const char* memberPath, const char* dest
             }
             if (fd < 0)
                 break;
-            const bool copied = reader.CopyData(fd, kMaxMemberBytes);
+            const bool copied = reader.CopyData(fd, limit, goOn);
             const bool closed = close(fd) == 0;
-            // The finished file replaces what was there (a link too) in one step.
+            // The finished file replaces what was there (a link too) in one
+            // step; a damaged, refused or stopped member leaves nothing.
             if (copied && closed && renameat(dir, part.c_str(), dir, name.c_str()) == 0)
                 done = true;
             else
@@ -206,7 +180,19 @@ ARKONA_EXPORT TVornBool VornGetZipDef(char* buffer, std::int32_t* size)
 ARKONA_EXPORT TVornBool VornUnZipFile(const char* archivePath, const char* memberPath, const char* destFolder)
 {
     try {
-        return unZipFile(archivePath, memberPath, destFolder) ? 1 : 0;
+        return unZipFile(archivePath, memberPath, destFolder, kMaxMemberBytes, nullptr) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ARKONA_EXPORT TVornBool VornUnZipFileEx(const char* archivePath, const char* memberPath, const char* destFolder,
+    std::int64_t maxBytes, TVornGoOnCallback goOn, void* context)
+{
+    try {
+        const std::function<bool()> asked = goOn ? std::function<bool()>([goOn, context] { return goOn(context) != 0; })
+                                                 : std::function<bool()>();
+        return unZipFile(archivePath, memberPath, destFolder, maxBytes, asked) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -1,6 +1,9 @@
 #include "shell/dialogs/fProperties.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <grp.h>
 #include <pwd.h>
@@ -10,6 +13,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImageReader>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "shell/DesktopApps.h"
+#include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
 
@@ -85,11 +90,19 @@ TfProperties::TfProperties(const QStringList& paths, QWidget* owner)
     setMinimumWidth(380);
 }
 
+// What the dialog and its counting worker share; the worker keeps it alive
+// for as long as it runs.
+struct TfProperties::TCount {
+    std::atomic<bool> Stop {false};
+    std::atomic<bool> Done {false};
+    std::mutex Lock;
+    TSizeTotals Totals;
+};
+
 TfProperties::~TfProperties()
 {
-    FStop = true;
-    if (FWorker.joinable())
-        FWorker.join();
+    if (FCount)
+        FCount->Stop = true;
 }
 
 QString TfProperties::Value(const QString& row) const
@@ -100,7 +113,7 @@ QString TfProperties::Value(const QString& row) const
 
 bool TfProperties::Counting() const
 {
-    return FWorker.joinable() && !FDone;
+    return FCount && !FCount->Done;
 }
 
 QString TfProperties::SizeText(std::uint64_t bytes)
@@ -167,8 +180,12 @@ void TfProperties::FillOne(const QString& given)
     if (S_ISLNK(st.st_mode))
         AddRow(QStringLiteral("Link to"), DisplayFileName(info.symLinkTarget()));
     if (!isDir) {
-        QImageReader reader(path);
-        const QSize size = reader.canRead() ? reader.size() : QSize();
+        // Read through a descriptor of a regular file: a pipe would block.
+        QFile file;
+        QImageReader reader;
+        if (OpenRegularFile(path, file))
+            reader.setDevice(&file);
+        const QSize size = reader.device() && reader.canRead() ? reader.size() : QSize();
         if (size.isValid()) {
             AddRow(QStringLiteral("Dimensions"),
                 TranslateText(QStringLiteral("%1 x %2 pixels")).arg(size.width()).arg(size.height()));
@@ -227,25 +244,38 @@ void TfProperties::FillMany(const QStringList& paths)
 
 void TfProperties::StartCounting(const QStringList& paths)
 {
-    FWorker = std::thread([this, paths] {
-        TSizeTotals totals;
-        CountSizes(paths, totals, FStop, [this](const TSizeTotals& now) {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FTotals = now;
-        });
-        FDone = true;
-    });
+    auto count = std::make_shared<TCount>();
+    try {
+        std::thread([count, paths] {
+            TSizeTotals totals;
+            CountSizes(paths, totals, count->Stop, [count](const TSizeTotals& now) {
+                const std::lock_guard<std::mutex> lock(count->Lock);
+                count->Totals = now;
+            });
+            {
+                const std::lock_guard<std::mutex> lock(count->Lock);
+                count->Totals = totals;
+            }
+            count->Done = true;
+        }).detach();
+    } catch (...) {
+        // No thread to be had: the size stays uncounted.
+        return;
+    }
+    FCount = count;
     tmCount->start();
 }
 
 void TfProperties::ShowCount()
 {
+    if (!FCount)
+        return;
     TSizeTotals totals;
     {
-        const std::lock_guard<std::mutex> lock(FLock);
-        totals = FTotals;
+        const std::lock_guard<std::mutex> lock(FCount->Lock);
+        totals = FCount->Totals;
     }
-    const bool done = FDone;
+    const bool done = FCount->Done;
     QString size = SizeText(totals.Bytes);
     if (!done)
         size += QLatin1Char(' ') + TranslateText(QStringLiteral("Counting..."));

@@ -2,15 +2,14 @@
 // place of the desktop's property sheets. One item: name, type, location,
 // size, times, permissions, owner and group, and for a picture its pixel size
 // and format. Many: their count, location, combined size and types. Sizes of
-// folders and of many files are counted on a worker thread the dialog owns;
-// closing the dialog stops it. Not modal; deletes itself when closed; UI
-// thread (the worker only counts).
+// folders and of many files are counted on a worker thread; closing the
+// dialog asks it to stop and never waits for it (a folder on a dead mount
+// could hold it for ever): the worker shares only the count with the dialog.
+// Not modal; deletes itself when closed; UI thread (the worker only counts).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include <QDialog>
 #include <QMap>
@@ -54,9 +53,6 @@ private:
     QTimer* tmCount = nullptr;
     bool FMany = false;
 
-    std::thread FWorker;
-    std::atomic<bool> FStop {false};
-    std::atomic<bool> FDone {false};
-    mutable std::mutex FLock;
-    TSizeTotals FTotals;
+    struct TCount;
+    std::shared_ptr<TCount> FCount;
 };
