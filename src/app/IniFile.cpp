@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "shell/FileAccess.h"
+#include "shell/FileNames.h"
+
 namespace {
 
 bool sameName(const QString& a, const QString& b)
@@ -108,13 +111,19 @@ bool parseInteger(const QString& text, int& out)
 TIniFile::TIniFile(const QString& fileName)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(fileName, file))
         return;
-    QByteArray data = file.readAll();
+    if (file.size() > MaxBytes) {
+        FRefused = true;
+        return;
+    }
+    QByteArray data = file.read(MaxBytes);
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    // Values are mostly file names: bytes that are not UTF-8 are kept as
+    // file names keep them, and written back as they were.
+    const QStringList lines = DecodeFileName(data).split(QLatin1Char('\n'));
     QString section;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString text = lines.at(i);
@@ -250,11 +259,15 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 bool TIniFile::UpdateFile()
 {
     FError.clear();
+    if (FRefused) {
+        FError = QStringLiteral("the file is larger than %1 bytes").arg(MaxBytes);
+        return false;
+    }
     if (!FDirty)
         return true;
     QByteArray data;
     for (const Line& line : FLines) {
-        data += line.Text.toUtf8();
+        data += EncodeFileName(line.Text);
         data += '\n';
     }
     QSaveFile file(FFileName);

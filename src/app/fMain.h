@@ -187,6 +187,9 @@ private:
     std::unique_ptr<TFileCommands> FFileCommands;
     std::unique_ptr<TFullScreen> FFullScreen;
     QString FSettingsFile;
+    // Why the settings file was not read (too large), shown once the window
+    // shows; such a file is not written either. Empty when it was read.
+    QString FSettingsRefusal;
     QStringList FStartArguments;
     bool FShown = false;
     bool FPainted = false;
