@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "shell/FileAccess.h"
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -114,10 +115,16 @@ TIniFile::TIniFile(const QString& fileName)
     QFile file;
     if (!OpenRegularFile(fileName, file))
         return;
-    QByteArray data = file.readAll();
+    if (file.size() > MaxBytes) {
+        FRefused = true;
+        return;
+    }
+    QByteArray data = file.read(MaxBytes);
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    // Values are mostly file names: bytes that are not UTF-8 are kept as
+    // file names keep them, and written back as they were.
+    const QStringList lines = DecodeFileName(data).split(QLatin1Char('\n'));
     QString section;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString text = lines.at(i);
@@ -253,11 +260,15 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 bool TIniFile::UpdateFile()
 {
     FError.clear();
+    if (FRefused) {
+        FError = QStringLiteral("the file is larger than %1 bytes").arg(MaxBytes);
+        return false;
+    }
     if (!FDirty)
         return true;
     QByteArray data;
     for (const Line& line : FLines) {
-        data += line.Text.toUtf8();
+        data += EncodeFileName(line.Text);
         data += '\n';
     }
     QSaveFile file(FFileName);

@@ -4,6 +4,9 @@
 // not change (comments, unknown keys and sections) are written back as they
 // were. Writing goes to a temporary file beside the target, which is then
 // renamed over it, so a failed write leaves the previous file whole.
+// Text is read and written as file names carry it (shell/FileNames.h): bytes
+// that are not UTF-8 come back as they were. A file larger than MaxBytes is
+// not read, and never written over.
 // Not thread-safe; one owner.
 #pragma once
 
@@ -14,8 +17,16 @@
 
 class TIniFile {
 public:
-    // Reads FileName when it exists; a missing or unreadable file reads as empty.
+    // No settings file is this large; reading one that is would take long.
+    static constexpr qint64 MaxBytes = 16 * 1024 * 1024;
+
+    // Reads FileName when it exists; a missing or unreadable file reads as
+    // empty, and so does one larger than MaxBytes.
     explicit TIniFile(const QString& fileName);
+
+    // True when the file was larger than MaxBytes: UpdateFile then leaves it
+    // alone.
+    bool Refused() const { return FRefused; }
 
     const QString& FileName() const { return FFileName; }
 
@@ -49,5 +60,6 @@ private:
     QString FFileName;
     std::vector<Line> FLines;
     bool FDirty = false;
+    bool FRefused = false;
     QString FError;
 };

@@ -1,6 +1,7 @@
 #include "app/fMain.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include <QAction>
@@ -304,7 +305,16 @@ void TfMain::FormCreate()
 
 void TfMain::LoadSettings()
 {
-    const TIniFile ini(TSettings::FilePath(FSettingsFile));
+    const QString path = TSettings::FilePath(FSettingsFile);
+    const TIniFile ini(path);
+    if (ini.Refused()) {
+        // Said once, on the terminal now and in the status bar when the
+        // window shows; the window starts as on a first run.
+        FSettingsRefusal =
+            TranslateText(QStringLiteral("The settings file %1 is larger than 16 MB: it is not read, and it is left as it is."))
+                .arg(DisplayFileName(path));
+        std::fprintf(stderr, "mirel: %s\n", FSettingsRefusal.toUtf8().constData());
+    }
     TSettings s;
     s.LoadFrom(ini);
     TMainCommands& c = *Commands;
@@ -368,6 +378,8 @@ void TfMain::LoadSettings()
 
 void TfMain::SaveSettings()
 {
+    if (!FSettingsRefusal.isEmpty())
+        return;
     const QString path = TSettings::FilePath(FSettingsFile);
     QDir().mkpath(QFileInfo(path).absolutePath());
     TIniFile ini(path);
@@ -428,6 +440,10 @@ void TfMain::SaveSettings()
 
 void TfMain::FormShow()
 {
+    // Shown now: a message shown before the bar is visible would leave its
+    // panels over it.
+    if (!FSettingsRefusal.isEmpty())
+        StatusBar1->showMessage(FSettingsRefusal, 30000);
     if (FMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     QList<int> sizes = Splitter->sizes();

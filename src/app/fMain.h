@@ -197,6 +197,9 @@ private:
     // This instance's extraction folder (FTempDir), locked while it runs.
     std::unique_ptr<TExtractionFolder> FExtractionFolder;
     QString FSettingsFile;
+    // Why the settings file was not read (too large), shown once the window
+    // shows; such a file is not written either. Empty when it was read.
+    QString FSettingsRefusal;
     QStringList FStartArguments;
     bool FShown = false;
     bool FPainted = false;

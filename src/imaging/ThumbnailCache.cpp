@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
+#include "imaging/PngChunks.h"
 #include "shell/FileAccess.h"
 #include "shell/FileNames.h"
 
@@ -21,6 +22,10 @@ namespace {
 // Cached thumbnails are at most "large"; anything far bigger is not a
 // thumbnail and is not decoded at all.
 constexpr int kMaxCachedSide = 2 * TThumbnailCache::LargeSide;
+// A PNG of that side takes at most 2 MB up to the end of its image data
+// (16-bit RGBA, stored without compression); anything larger is no
+// thumbnail either.
+constexpr qint64 kMaxEntryBytes = 4 << 20;
 
 const char* const kUriKey = "Thumb::URI";
 const char* const kMTimeKey = "Thumb::MTime";
@@ -129,12 +134,24 @@ QImage TThumbnailCache::Lookup(const QString& path, const QSize& uprightSize, in
     const qint64 h = uprightSize.height();
     const int wanted = static_cast<int>(std::min<qint64>(minLongSide, std::max(w, h)));
     for (const char* folder : {"normal", "large"}) {
-        // Opened once, as a regular file, and read through that descriptor:
-        // a pipe planted in the cache neither blocks nor feeds the reader.
+        // Only what comes before the end of the image data is read, the text
+        // within a small limit: an entry padded with text costs a few reads.
         QFile file;
-        if (!OpenRegularFile(FRoot + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, file))
+        TPngHead head;
+        if (!OpenRegularFile(FRoot + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, file) ||
+            !ReadPngHead(file, kMaxEntryBytes, head))
             continue;
-        QImageReader reader(&file, "png");
+        file.close();
+        const auto uriText = head.Text.find(kUriKey);
+        const auto mtimeText = head.Text.find(kMTimeKey);
+        if (uriText == head.Text.end() || uriText->second != uri || mtimeText == head.Text.end())
+            continue;
+        bool ok = false;
+        if (mtimeText->second.toLongLong(&ok) != mtime || !ok)
+            continue;
+        QBuffer picture(&head.Picture);
+        picture.open(QIODevice::ReadOnly);
+        QImageReader reader(&picture, "png");
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty() || size.width() > kMaxCachedSide || size.height() > kMaxCachedSide)
             continue;
@@ -146,11 +163,6 @@ QImage TThumbnailCache::Lookup(const QString& path, const QSize& uprightSize, in
             continue;
         QImage image;
         if (!reader.read(&image) || image.size() != size)
-            continue;
-        if (image.text(QLatin1String(kUriKey)).toUtf8() != uri)
-            continue;
-        bool ok = false;
-        if (image.text(QLatin1String(kMTimeKey)).toLongLong(&ok) != mtime || !ok)
             continue;
         return image;
     }
@@ -182,18 +194,28 @@ bool TThumbnailCache::WriteEntry(const QString& folder, const QString& path, qin
     const QString dir = FRoot + QLatin1Char('/') + folder;
     if (!makePrivateFolder(dir))
         return false;
+    // Encoded without text (the picture's own text keys stay behind), then
+    // the keys go in as tEXt chunks: Qt's writer would compress long values,
+    // and readers of the cache look for the keys in tEXt only.
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(pixels))
+        return false;
     const QByteArray uri = FileUri(path);
-    image.setText(QLatin1String(kUriKey), QString::fromUtf8(uri));
-    image.setText(QLatin1String(kMTimeKey), QString::number(mtime));
-    image.setText(QStringLiteral("Software"), QStringLiteral("Mirel " MIREL_VERSION));
+    const QByteArray png = WithPngText(encoded, {{kUriKey, uri},
+                                                 {kMTimeKey, QByteArray::number(mtime)},
+                                                 {"Software", QByteArrayLiteral("Mirel " MIREL_VERSION)}});
+    if (png.isEmpty())
+        return false;
 
     // A new file of mode 0600 under a temporary name, renamed over the entry
     // once complete: readers never see half a PNG.
     QTemporaryFile file(dir + QStringLiteral("/mirel-XXXXXX.png"));
     if (!file.open())
         return false;
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image) || !file.flush()) {
+    if (!WriteAllBytes(static_cast<int>(file.handle()), png)) {
         file.close();
         return false;
     }

@@ -2,7 +2,9 @@
 // thumbnails, as file managers keep it): finds a valid upright thumbnail of a
 // file in normal/ and large/, writes the normal (128 pixel) one after a
 // picture was decoded, and the fail/ entry of this program when it could not
-// be. Holds only its root folder: thread-safe, used from worker threads. Any
+// be. An entry is read only up to the end of its image data, its text within
+// a small limit (PngChunks.h), and its keys are written as plain tEXt chunks.
+// Holds only its root folder: thread-safe, used from worker threads. Any
 // trouble with the cache (unreadable, truncated, stale, not writable) is a
 // miss or a skipped write, never an error for the caller.
 #pragma once

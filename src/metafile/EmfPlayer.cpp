@@ -145,7 +145,7 @@ void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafileCanvas&
 {
     std::uint64_t work = 0;
     std::size_t offset = 0;
-    while (size - offset >= 8 && work < MaxMetafileWork) {
+    while (size - offset >= 8 && work < MaxMetafileWork && !canvas.Spent()) {
         TRecord r{data + offset, 0};
         const std::uint32_t type = TRecord{data + offset, 8}.U32(0);
         const std::uint32_t recordSize = TRecord{data + offset, 8}.U32(4);

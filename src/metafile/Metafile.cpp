@@ -83,6 +83,25 @@ QImage ownDib(const TRecord& r, std::size_t bmi, std::size_t bits, std::size_t b
     return image;
 }
 
+// A vector picture can be drawn at any size: one whose header asks for more
+// than MaxMetafilePixels is drawn as large as that bound allows, in its own
+// shape, whatever the header says.
+void fitToPixelBound(long long& w, long long& h)
+{
+    const double pixels = static_cast<double>(w) * static_cast<double>(h);
+    const auto most = static_cast<long long>(MaxMetafilePixels);
+    if (pixels <= static_cast<double>(most))
+        return;
+    const double scale = std::sqrt(static_cast<double>(most) / pixels);
+    w = std::max(1LL, static_cast<long long>(std::floor(static_cast<double>(w) * scale)));
+    h = std::max(1LL, static_cast<long long>(std::floor(static_cast<double>(h) * scale)));
+    // A side that was rounded up to one pixel leaves the other the bound.
+    if (w == 1)
+        h = std::min(h, most);
+    else if (h == 1)
+        w = std::min(w, most);
+}
+
 } // namespace
 
 bool DibBottomUp(const TRecord& record, std::size_t bmiOffset)
@@ -267,6 +286,7 @@ bool ReadMetafileInfo(const std::uint8_t* data, std::size_t size, TMetafileInfo&
     h = std::llabs(h);
     if (w <= 0 || h <= 0 || w > (1 << 30) || h > (1 << 30) || info.Frame.width() == 0 || info.Frame.height() == 0)
         return false;
+    fitToPixelBound(w, h);
     info.Width = static_cast<int>(w);
     info.Height = static_cast<int>(h);
     return true;

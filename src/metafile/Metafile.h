@@ -17,7 +17,8 @@ struct TMetafileInfo {
     bool Placeable = false;
     // The picture's size in pixels at 96 dpi: an EMF's frame (0.01 mm), a
     // placeable WMF's box in its units per inch, else the WMF's window, else
-    // what the WMF's records draw, in pixels from the origin.
+    // what the WMF's records draw, in pixels from the origin. A size of more
+    // than 2^25 pixels is scaled down to that, keeping its shape.
     int Width = 0;
     int Height = 0;
     // What maps onto the bitmap: an EMF's frame in reference-device units,
@@ -35,5 +36,6 @@ bool ReadMetafileInfo(const std::uint8_t* data, std::size_t size, TMetafileInfo&
 
 // Plays the metafile onto white paper of width x height (Format_RGB32),
 // the whole picture scaled to it. Null when the header cannot be read or
-// the size is over the pixel bound.
+// the size is over 2^25 pixels. Playback ends early, keeping what has been
+// drawn, when drawing the file's shapes would take more than a few seconds.
 QImage PlayMetafile(const std::uint8_t* data, std::size_t size, int width, int height);

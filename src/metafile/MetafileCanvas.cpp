@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "metafile/RasterCost.h"
+#include "metafile/ShapeRegion.h"
+
 namespace {
 
 constexpr std::uint32_t StockFlag = 0x80000000u;
@@ -77,6 +80,7 @@ Qt::BrushStyle hatchStyle(int hatch)
 
 TMetafileCanvas::TMetafileCanvas(QImage& target, const QRectF& frame) : FTarget(target), FPainter(&target)
 {
+    FClock.start();
     FPainter.setRenderHint(QPainter::Antialiasing);
     FPainter.setRenderHint(QPainter::TextAntialiasing);
     FPainter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -324,9 +328,53 @@ void TMetafileCanvas::ApplyClip()
 {
     FPainter.setTransform(QTransform());
     if (S.HasClip)
-        FPainter.setClipPath(S.Clip);
+        FPainter.setClipRegion(S.Clip);
     else
         FPainter.setClipping(false);
+}
+
+bool TMetafileCanvas::Spent()
+{
+    // Players ask after every record; the clock is read now and then.
+    if (!FSpent && ++FClockChecks % 64 == 0 && FClock.hasExpired(PlayMilliseconds))
+        FSpent = true;
+    return FSpent;
+}
+
+bool TMetafileCanvas::Afford(double cost)
+{
+    if (FSpent)
+        return false;
+    const double total = cost + (S.HasClip ? S.ClipCost : 0);
+    // Written so that a cost that is not a number spends the budget too.
+    if (!(total <= PaintBudget - FPaintCost)) {
+        FSpent = true;
+        return false;
+    }
+    FPaintCost += total;
+    return true;
+}
+
+bool TMetafileCanvas::AffordRegion(const QPainterPath& target)
+{
+    return Afford(ShapeRegionCost(target, FTarget.rect()));
+}
+
+double TMetafileCanvas::VisibleArea(const QRectF& target) const
+{
+    const QRectF inside = target.normalized().intersected(QRectF(FTarget.rect()));
+    if (!inside.isValid() || !std::isfinite(inside.width()) || !std::isfinite(inside.height()))
+        return 0;
+    return inside.width() * inside.height();
+}
+
+double TMetafileCanvas::BrushCost(const QPainterPath& target, const TObject& brush) const
+{
+    if (brush.Kind != TObject::Brush || brush.BrushStyle == 1)
+        return 0;
+    const double once = FillCost(target, FTarget.size());
+    // An opaque hatch fills the background first.
+    return brush.BrushStyle == 2 && S.BkMode == 2 ? 2 * once : once;
 }
 
 void TMetafileCanvas::FillTarget(const QPainterPath& target, const TObject& brush)
@@ -360,6 +408,11 @@ void TMetafileCanvas::PaintTarget(const QPainterPath& target, bool fill, bool st
     }
     if (S.Rop2 == 11) // R2_NOP
         return;
+    const bool drawStroke = stroke && (S.Pen.PenStyle & 0xF) != 5;
+    const double cost = (fill ? BrushCost(target, S.Brush) : 0) +
+                        (drawStroke ? StrokeCost(target, FTarget.size(), TargetPen().widthF()) : 0);
+    if (!Afford(cost))
+        return;
     ApplyClip();
     if (S.Rop2 == 7)
         FPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -367,7 +420,7 @@ void TMetafileCanvas::PaintTarget(const QPainterPath& target, bool fill, bool st
         FPainter.setCompositionMode(QPainter::RasterOp_NotDestination);
     if (fill)
         FillTarget(target, S.Brush);
-    if (stroke && (S.Pen.PenStyle & 0xF) != 5) {
+    if (drawStroke) {
         QPen pen = TargetPen();
         // Dashes along lines far beyond the bitmap would be counted out
         // one by one.
@@ -569,9 +622,12 @@ void TMetafileCanvas::SetPixel(double x, double y, std::uint32_t colorRef)
         Measure(QRectF(p, QSizeF(1, 1)));
         return;
     }
-    ApplyClip();
     const double s = std::max(1.0, TargetScale());
-    FPainter.fillRect(QRectF(p.x(), p.y(), s, s), Color(colorRef));
+    const QRectF dot(p.x(), p.y(), s, s);
+    if (!Afford(AreaCost(VisibleArea(dot))))
+        return;
+    ApplyClip();
+    FPainter.fillRect(dot, Color(colorRef));
 }
 
 void TMetafileCanvas::SetRop(std::uint32_t rop)
@@ -603,6 +659,13 @@ void TMetafileCanvas::PatBlt(const QRectF& rect, std::uint32_t rop)
         Measure(target.boundingRect());
         return;
     }
+    double cost = 0;
+    if (rop == 0x005A0049 || rop == 0x00F00021)
+        cost = BrushCost(target, S.Brush);
+    else if (rop == 0x00000042 || rop == 0x00FF0062 || rop == 0x00550009)
+        cost = FillCost(target, FTarget.size());
+    if (!Afford(cost))
+        return;
     ApplyClip();
     switch (rop) {
     case 0x00000042: FPainter.fillPath(target, Qt::black); break;
@@ -631,25 +694,35 @@ void TMetafileCanvas::DrawBitmap(const QRectF& dest, const QImage& image, const 
     const QRect sourcePixels = source.toAlignedRect().intersected(image.rect());
     if (sourcePixels.isEmpty())
         return;
-    const QImage part = image.copy(sourcePixels)
-                            .convertToFormat(rop == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const QTransform placement = QTransform::fromScale(dest.width() / sourcePixels.width(), dest.height() / sourcePixels.height()) *
-                                 QTransform::fromTranslate(dest.left(), dest.top()) * LogicalToTarget();
-    if (!finite(placement))
+    const QTransform place = QTransform::fromScale(dest.width() / sourcePixels.width(), dest.height() / sourcePixels.height()) *
+                             QTransform::fromTranslate(dest.left(), dest.top()) * LogicalToTarget();
+    if (!finite(place))
         return;
+    const QRectF covered = place.mapRect(QRectF(0, 0, sourcePixels.width(), sourcePixels.height()));
     if (FMeasuring) {
-        Measure(placement.mapRect(QRectF(0, 0, part.width(), part.height())));
+        Measure(covered);
         return;
     }
+    if (!Afford(ImageCost(static_cast<double>(sourcePixels.width()) * sourcePixels.height(), VisibleArea(covered))))
+        return;
+    const QImage part = image.copy(sourcePixels)
+                            .convertToFormat(rop == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     ApplyClip();
     SetRop(rop);
-    FPainter.setTransform(placement);
+    FPainter.setTransform(place);
     FPainter.drawImage(QPointF(0, 0), part);
     FPainter.setTransform(QTransform());
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TMetafileCanvas::FillRegion(const QPainterPath& logicalArea, std::uint32_t brushHandle)
+{
+    if (S.InPath)
+        return;
+    FillTargetArea(LogicalToTarget().map(logicalArea), brushHandle);
+}
+
+void TMetafileCanvas::FillTargetArea(const QPainterPath& target, std::uint32_t brushHandle)
 {
     TObject stock;
     const TObject* brush = nullptr;
@@ -661,31 +734,57 @@ void TMetafileCanvas::FillRegion(const QPainterPath& logicalArea, std::uint32_t 
     }
     if (!brush || S.InPath)
         return;
+    if (!Afford(BrushCost(target, *brush)))
+        return;
     ApplyClip();
-    FillTarget(LogicalToTarget().map(logicalArea), *brush);
+    FillTarget(target, *brush);
 }
 
 void TMetafileCanvas::FrameRegion(const QPainterPath& logicalArea, std::uint32_t brushHandle, double w, double h)
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(1e-3, std::max(std::fabs(w), std::fabs(h)) * 2));
-    FillRegion(stroker.createStroke(logicalArea).intersected(logicalArea), brushHandle);
+    if (S.InPath)
+        return;
+    // The frame is made of whole pixels, as the region is.
+    const QTransform t = LogicalToTarget();
+    const auto pixels = [](double value) {
+        return std::isfinite(value) ? static_cast<int>(std::clamp(value, 1.0, double(1 << 26))) : 1;
+    };
+    const int across = pixels(std::fabs(w) * std::hypot(t.m11(), t.m12()));
+    const int down = pixels(std::fabs(h) * std::hypot(t.m21(), t.m22()));
+    const QPainterPath target = t.map(logicalArea);
+    if (!AffordRegion(target))
+        return;
+    const QRegion region = ShapeRegion(target, FTarget.rect());
+    // Shrinking the region takes a few steps of region arithmetic for each
+    // doubling of the frame's width and height.
+    const double steps = 4 + std::log2(2.0 * across + 1) + std::log2(2.0 * down + 1);
+    if (!Afford(steps * RegionCost(region.rectCount())))
+        return;
+    QPainterPath frame;
+    frame.addRegion(RegionFrame(region, across, down));
+    FillTargetArea(frame, brushHandle);
 }
 
 void TMetafileCanvas::PaintRegion(const QPainterPath& logicalArea)
 {
     if (S.InPath)
         return;
+    const QPainterPath target = LogicalToTarget().map(logicalArea);
+    if (!Afford(BrushCost(target, S.Brush)))
+        return;
     ApplyClip();
-    FillTarget(LogicalToTarget().map(logicalArea), S.Brush);
+    FillTarget(target, S.Brush);
 }
 
 void TMetafileCanvas::InvertRegion(const QPainterPath& logicalArea)
 {
     if (S.InPath)
         return;
+    const QPainterPath target = LogicalToTarget().map(logicalArea);
+    if (!Afford(FillCost(target, FTarget.size())))
+        return;
     ApplyClip();
     FPainter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    FPainter.fillPath(LogicalToTarget().map(logicalArea), Qt::white);
+    FPainter.fillPath(target, Qt::white);
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

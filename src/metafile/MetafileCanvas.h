@@ -6,6 +6,12 @@
 // played into a small bitmap is drawn small, never rasterised large first.
 // Owned by one player for one playback; any thread, no widgets. Text, paths
 // and clipping are in MetafileCanvasText.cpp.
+//
+// One playback paints within a budget: every shape's cost is estimated
+// before it is painted (RasterCost.h), and a shape that costs more than is
+// left is not painted and ends the playback, keeping what has been drawn.
+// A playback that runs longer than PlayMilliseconds ends too. So a hostile
+// file ends soon whatever its shapes are.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +21,13 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 
@@ -154,13 +162,22 @@ public:
     void ExcludeClipRect(const QRectF& logical);
     void OffsetClip(double dx, double dy);
     // area in logical units, or else in target pixels (see DeviceToTarget);
-    // an empty path with RGN_COPY removes the clip.
+    // an empty path with RGN_COPY removes the clip. The clip is a region:
+    // whole pixels, as a device context clips.
     void SelectClip(const QPainterPath& area, int mode, bool logicalUnits);
 
     QTransform LogicalToTarget() const;
     // Whether text can be drawn here: without a GUI application no font is
     // available, and the text records are then skipped.
     static bool CanDrawText();
+
+    // The estimated cost (RasterCost.h) one playback may paint, about a
+    // second of rasterising, and the time it may take.
+    static constexpr double PaintBudget = double(1 << 30);
+    static constexpr qint64 PlayMilliseconds = 3000;
+    // True once the budget or the time is spent: the players stop.
+    bool Spent();
+    double PaintCost() const { return FPaintCost; }
 
     // From now on nothing is painted: the canvas only gathers the target
     // area that drawing covers (for a WMF that gives no size of its own).
@@ -186,7 +203,8 @@ private:
         double CharExtra = 0;
         QPointF Position;
         bool HasClip = false;
-        QPainterPath Clip; // target pixels
+        QRegion Clip; // target pixels
+        double ClipCost = 0; // of setting Clip before each shape
         bool InPath = false;
         QPainterPath Path; // target pixels
     };
@@ -195,9 +213,20 @@ private:
     void Paint(QPainterPath logical, bool fill, bool stroke);
     void PaintTarget(const QPainterPath& target, bool fill, bool stroke);
     void FillTarget(const QPainterPath& target, const TObject& brush);
+    // What FillTarget costs.
+    double BrushCost(const QPainterPath& target, const TObject& brush) const;
+    // Fills target with the brush of that handle (a stock one or an object).
+    void FillTargetArea(const QPainterPath& target, std::uint32_t brushHandle);
     QPen TargetPen() const;
     double TargetScale() const;
     void ApplyClip();
+    // Whether the budget pays for painting at cost, setting the clip
+    // included; when not, the budget is spent and nothing more is painted.
+    bool Afford(double cost);
+    // Afford for turning target into a region (ShapeRegion.h).
+    bool AffordRegion(const QPainterPath& target);
+    // A rectangle of target pixels: its area inside the target.
+    double VisibleArea(const QRectF& target) const;
     void SetRop(std::uint32_t rop);
     void AppendArc(QPainterPath& path, const QRectF& rect, const QPointF& start, const QPointF& end, bool moveFirst) const;
 
@@ -211,6 +240,10 @@ private:
 
     bool FMeasuring = false;
     QRectF FMeasured;
+    QElapsedTimer FClock;
+    double FPaintCost = 0;
+    bool FSpent = false;
+    unsigned FClockChecks = 0;
     TState S;
     std::vector<TState> FSaved;
     std::map<std::uint32_t, TObject> FObjects;

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 
 #include "metafile/MetafileCanvas.h"
+#include "metafile/RasterCost.h"
+#include "metafile/ShapeRegion.h"
 
 void TMetafileCanvas::TextOut(const QPointF& reference, const QString& text, const std::vector<double>& dx, int options,
                               const QRectF& rect)
@@ -65,6 +67,13 @@ void TMetafileCanvas::TextOut(const QPointF& reference, const QString& text, con
         Measure(QRectF(origin + QPointF(x0, y0 - metrics.ascent()), QSizeF(width, metrics.height())));
         return;
     }
+    const QTransform placed = QTransform::fromTranslate(origin.x(), origin.y()).rotate(-S.Font.Escapement / 10.0);
+    double cost = GlyphCost(static_cast<double>(text.size())) +
+                  AreaCost(VisibleArea(placed.mapRect(QRectF(x0, y0 - metrics.ascent(), width, metrics.height()))));
+    if (options & 2)
+        cost += AreaCost(VisibleArea(t.mapRect(rect.normalized())));
+    if (!Afford(cost))
+        return;
 
     ApplyClip();
     if (options & 4) {
@@ -197,33 +206,38 @@ void TMetafileCanvas::OffsetClip(double dx, double dy)
         return;
     const QTransform t = LogicalToTarget();
     const QPointF shift = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
-    S.Clip.translate(shift);
+    // Moved beyond the bitmap and the pixel around it, nothing is left.
+    const double limit = std::max(FTarget.width(), FTarget.height()) + 2.0;
+    if (!(std::fabs(shift.x()) <= limit && std::fabs(shift.y()) <= limit)) {
+        S.Clip = QRegion();
+        S.ClipCost = RegionCost(0);
+        return;
+    }
+    S.Clip.translate(static_cast<int>(std::lround(shift.x())), static_cast<int>(std::lround(shift.y())));
 }
 
 void TMetafileCanvas::SelectClip(const QPainterPath& area, int mode, bool logicalUnits)
 {
     if (mode == 5 && area.isEmpty()) {
         S.HasClip = false;
-        S.Clip = QPainterPath();
+        S.Clip = QRegion();
+        S.ClipCost = 0;
         return;
     }
-    const QPainterPath target = logicalUnits ? LogicalToTarget().map(area) : area;
-    QPainterPath whole;
-    whole.addRect(QRectF(FTarget.rect()).adjusted(-1, -1, 1, 1));
-    const QPainterPath current = S.HasClip ? S.Clip : whole;
+    const QPainterPath shape = logicalUnits ? LogicalToTarget().map(area) : area;
+    if (!AffordRegion(shape))
+        return;
+    const QRegion target = ShapeRegion(shape, FTarget.rect());
+    const QRegion current = S.HasClip ? S.Clip : QRegion(FTarget.rect().adjusted(-1, -1, 1, 1));
+    QRegion combined;
     switch (mode) {
-    case 1: S.Clip = current.intersected(target); break;
-    case 2: S.Clip = current.united(target); break;
-    case 3: S.Clip = current.subtracted(target).united(target.subtracted(current)); break;
-    case 4: S.Clip = current.subtracted(target); break;
-    default: S.Clip = target; break;
+    case 1: combined = current.intersected(target); break;
+    case 2: combined = current.united(target); break;
+    case 3: combined = current.xored(target); break;
+    case 4: combined = current.subtracted(target); break;
+    default: combined = target; break;
     }
-    // Combining paths costs more the more they hold: a clip built from
-    // thousands of pieces is kept as its bounding box.
-    if (S.Clip.elementCount() > 4096) {
-        const QRectF box = S.Clip.boundingRect();
-        S.Clip = QPainterPath();
-        S.Clip.addRect(box);
-    }
+    S.Clip = BoundedRegion(combined);
     S.HasClip = true;
+    S.ClipCost = RegionCost(S.Clip.rectCount());
 }

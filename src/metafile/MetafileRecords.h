@@ -56,12 +56,14 @@ bool DibBottomUp(const TRecord& record, std::size_t bmiOffset);
 // it holds more rectangles than clipping can combine quickly.
 QPainterPath RegionData(const TRecord& record, std::size_t offset, std::size_t size);
 
-// The largest pictures the metafile player draws into, and the most points
-// and records one playback reads, so that hostile files end soon.
-constexpr std::uint64_t MaxMetafilePixels = std::uint64_t(1) << 28;
+// The largest pictures the metafile player draws into (128 MB of bitmap),
+// and the most points and records one playback reads, so that hostile files
+// end soon. A picture whose header asks for more pixels is drawn smaller.
+constexpr std::uint64_t MaxMetafilePixels = std::uint64_t(1) << 25;
 constexpr std::uint64_t MaxMetafileWork = 16u << 20;
 
-// Plays the records after the header into the canvas. work counts the
-// points and records read, playback stops beyond MaxMetafileWork.
+// Plays the records after the header into the canvas. Playback stops
+// after MaxMetafileWork points and records, or when the canvas has spent its
+// budget.
 void PlayEmfRecords(const std::uint8_t* data, std::size_t size, TMetafileCanvas& canvas);
 void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t recordsOffset, TMetafileCanvas& canvas);

@@ -108,7 +108,7 @@ void PlayWmfRecords(const std::uint8_t* data, std::size_t size, std::size_t offs
     TObjectTable objects(canvas);
     std::uint32_t palette = 0xFFFFFFFFu;
     std::uint64_t work = 0;
-    while (offset < size && size - offset >= 6 && work < MaxMetafileWork) {
+    while (offset < size && size - offset >= 6 && work < MaxMetafileWork && !canvas.Spent()) {
         const TRecord head{data + offset, size - offset};
         const std::uint64_t bytes = std::uint64_t(head.U32(0)) * 2;
         const std::uint16_t function = head.U16(4);

@@ -7,6 +7,7 @@
 #include "app/IniFile.h"
 #include "app/Settings.h"
 #include "common/TestSupport.h"
+#include "shell/FileNames.h"
 
 namespace {
 
@@ -133,6 +134,46 @@ TEST(IniFileTest, FailedWriteReportsAndLeavesNoFile)
     EXPECT_FALSE(ini.UpdateFile());
     EXPECT_FALSE(ini.Error().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(IniFileTest, BytesThatAreNotUtf8ComeBackAsTheyWere)
+{
+    // A folder named in Latin-1, beside text in UTF-8 and a lone UTF-8 lead
+    // byte.
+    const QByteArray latin1 = "/x/lat\xe9n/";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "; caf\xc3\xa9 \xe9\n[Tree]\nInitPath=" + latin1 + "\nOther=\xc3\n");
+    TIniFile ini(path);
+    const QString initPath = ini.ReadString(QStringLiteral("Tree"), QStringLiteral("InitPath"), QString());
+    EXPECT_EQ(EncodeFileName(initPath), latin1) << "the value leads to the folder";
+    EXPECT_FALSE(initPath.contains(QChar(0xFFFD)));
+    ini.WriteString(QStringLiteral("Tree"), QStringLiteral("LastPicDir"), initPath);
+    ini.WriteString(QStringLiteral("Recent"), QStringLiteral("0"), DecodeFileName("/y/\xff\xfe \xe4/"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(readFile(path), "; caf\xc3\xa9 \xe9\n[Tree]\nInitPath=" + latin1 + "\nOther=\xc3\nLastPicDir=" + latin1 +
+                                  "\n\n[Recent]\n0=/y/\xff\xfe \xe4/\n");
+}
+
+TEST(IniFileTest, AFileOver16MBIsNeitherReadNorWritten)
+{
+    QTemporaryDir dir;
+    QByteArray content = "[Form]\nLeft=7\n[Junk]\n";
+    while (content.size() <= TIniFile::MaxBytes)
+        content += "Key=" + QByteArray(1000, 'v') + '\n';
+    const QString path = writeFile(dir, content);
+    TIniFile ini(path);
+    EXPECT_TRUE(ini.Refused());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 192), 192);
+    ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Left"), 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(ini.Error().isEmpty());
+    EXPECT_TRUE(readFile(path) == content);
+
+    // One byte less is read.
+    const QString small = writeFile(dir, content.left(TIniFile::MaxBytes));
+    TIniFile smallIni(small);
+    EXPECT_FALSE(smallIni.Refused());
+    EXPECT_EQ(smallIni.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 192), 7);
 }
 
 TEST(SettingsTest, FirstRunDefaults)

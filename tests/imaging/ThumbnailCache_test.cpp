@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
+#include "imaging/PngChunks.h"
 #include "imaging/ThumbnailCache.h"
 #include "imaging/ThumbnailMaker.h"
 #include "shell/FileNames.h"
@@ -151,6 +153,20 @@ TEST_F(ThumbnailCacheTest, UnusableEntriesAreIgnoredAndReplaced)
          [](ThumbnailCacheTest& t, const QString& p) {
              t.plantEntry(QStringLiteral("normal"), p, solid(100000, 1, Qt::red), TThumbnailCache::FileMTime(p));
          }},
+        {"more text before the image data than an entry may hold",
+         [](ThumbnailCacheTest& t, const QString& p) {
+             QByteArray png;
+             QBuffer buffer(&png);
+             buffer.open(QIODevice::WriteOnly);
+             ASSERT_TRUE(QImageWriter(&buffer, "png").write(solid(128, 96, Qt::red)));
+             png = WithPngText(png, {{"Thumb::URI", TThumbnailCache::FileUri(p)},
+                                     {"Thumb::MTime", QByteArray::number(TThumbnailCache::FileMTime(p))},
+                                     {"Comment", QByteArray(MaxPngTextBytes, 'x')}});
+             QDir().mkpath(t.root + QStringLiteral("/normal"));
+             QFile file(t.entryPath(QStringLiteral("normal"), p));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(png), png.size());
+         }},
         {"only a fail entry",
          [](ThumbnailCacheTest& t, const QString& p) {
              t.plantEntry(QStringLiteral("fail/other-1.0"), p, solid(1, 1, Qt::red), TThumbnailCache::FileMTime(p));
@@ -199,6 +215,43 @@ TEST_F(ThumbnailCacheTest, WrittenEntryFollowsTheStandard)
     }
     EXPECT_TRUE(QDir(root + QStringLiteral("/normal")).entryList({QStringLiteral("mirel-*")}, QDir::Files).isEmpty())
         << "no temporary file left behind";
+}
+
+TEST_F(ThumbnailCacheTest, EveryKeyIsWrittenAsPlainText)
+{
+    // Qt's own writer would compress a value this long.
+    const QString folder = pictures + QLatin1Char('/') + QString(200, QLatin1Char('f'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = bluePicture(QString(200, QLatin1Char('f')) + QStringLiteral("/blue with space.png"));
+    const TThumbnailCache cache(root);
+    ASSERT_TRUE(MakeThumbnail(path, 80, 67, &cache).Decoded);
+
+    QFile file(entryPath(QStringLiteral("normal"), path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray png = file.readAll();
+    ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    QStringList textChunks;
+    QByteArray uri;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto* u = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const qsizetype length = qsizetype(u[0]) << 24 | qsizetype(u[1]) << 16 | qsizetype(u[2]) << 8 | u[3];
+        const QByteArray type = png.mid(at + 4, 4);
+        const QByteArray data = png.mid(at + 8, length);
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt")
+            textChunks << QString::fromLatin1(type + ' ' + data.left(data.indexOf('\0')));
+        if (type == "tEXt" && data.startsWith(QByteArray("Thumb::URI\0", 11)))
+            uri = data.mid(11);
+        at += 12 + length;
+    }
+    textChunks.sort();
+    EXPECT_EQ(textChunks, QStringList({QStringLiteral("tEXt Software"), QStringLiteral("tEXt Thumb::MTime"),
+                                       QStringLiteral("tEXt Thumb::URI")}));
+    EXPECT_EQ(uri, TThumbnailCache::FileUri(path));
+    // The chunks' checksums are right: the PNG library keeps their text.
+    const QImage image(file.fileName(), "png");
+    EXPECT_EQ(image.text(QStringLiteral("Thumb::URI")).toLatin1(), TThumbnailCache::FileUri(path));
+    // And the entry serves the next time.
+    EXPECT_EQ(cache.Lookup(path, QSize(400, 300), 100).size(), QSize(128, 96));
 }
 
 TEST_F(ThumbnailCacheTest, FailedDecodeWritesOurFailEntry)

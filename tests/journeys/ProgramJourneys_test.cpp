@@ -1,11 +1,13 @@
 // Journeys that start the built program itself, as a person does from a
 // terminal or a file manager: asking for its version or help where there
-// is no display, and opening a picture whose name is not UTF-8, given on
-// the command line or dropped onto the window.
+// is no display, opening a picture whose name is not UTF-8, given on the
+// command line, dropped onto the window or kept in the settings file, and
+// starting with a settings file far too large to be one.
 #include <csignal>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QUrl>
 
+#include "app/StatusBar.h"
 #include "browse/VornThumbView.h"
 #include "journeys/JourneyTest.h"
 #include "shell/FileNames.h"
@@ -97,9 +101,9 @@ protected:
 
     void TearDown() override
     {
-        // Qt cannot remove what it cannot name.
+        // Qt cannot remove what it cannot name; folders go after their files.
         for (const QByteArray& name : FRawNames)
-            ::unlink(name.constData());
+            ::remove(name.constData());
         JourneyTest::TearDown();
     }
 
@@ -186,4 +190,50 @@ TEST_F(ProgramJourneys, PictureNamedInLatin1OpensWhenDropped)
     EXPECT_EQ(EncodeFileName(W().FCurFilePath), name);
     EXPECT_EQ(ErrorText(), QString());
     EXPECT_FALSE(W().FDispBitmap.Empty());
+}
+
+// A folder named in Latin-1, kept in the settings file, opens at start, and
+// closing writes its name back byte for byte.
+TEST_F(ProgramJourneys, FolderNamedInLatin1InTheSettingsOpensAndIsKept)
+{
+    const QByteArray folder = QFile::encodeName(Root.path()) + "/lat\xe9n";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_TRUE(WriteSolidPicture(folder + "/rot.jpg", qRgb(230, 20, 20)));
+    FRawNames.push_back(folder);
+    WriteIni("[Tree]\nInitPath=" + folder + "/\n");
+    Start();
+    EXPECT_EQ(EncodeFileName(TreePath()), folder + "/");
+    EXPECT_EQ(Listed(), QStringList{QStringLiteral("rot.jpg")});
+
+    User().Press(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !W().isVisible(); }, 5000)) << "Alt+F4 did not close the window";
+    QFile ini(Ini);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray written = ini.readAll();
+    EXPECT_TRUE(written.contains("\nInitPath=" + folder + "/\n")) << written.toStdString();
+    EXPECT_FALSE(written.contains("\xef\xbf\xbd")) << "a byte was replaced";
+}
+
+// A settings file of more than 16 MB is not read: the window starts as on a
+// first run, says so once, and closing leaves the file as it was.
+TEST_F(ProgramJourneys, SettingsFileOver16MBIsLeftAsItIs)
+{
+    const QString kept = MakeFolder(QStringLiteral("kept"), {QStringLiteral("camera/Canon_40D.jpg")});
+    const QString opened = MakeFolder(QStringLiteral("opened"), {QStringLiteral("camera/Nikon_D70.jpg")});
+    QByteArray content = "[Tree]\nInitPath=" + QFile::encodeName(kept) + "/\n[Form]\nLeft=3\n[Junk]\n";
+    while (content.size() <= 16 * 1024 * 1024)
+        content += "Key=" + QByteArray(1000, 'v') + '\n';
+    WriteIni(content);
+    Start({opened});
+    EXPECT_EQ(TreePath(), opened + QLatin1Char('/'));
+    EXPECT_TRUE(W().StatusBar1->currentMessage().contains(QStringLiteral("16 MB")))
+        << W().StatusBar1->currentMessage().toStdString();
+    EXPECT_FALSE(W().StatusBar1->Panel(2)->isVisible()) << "a panel is drawn over the message";
+
+    User().Press(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !W().isVisible(); }, 5000)) << "Alt+F4 did not close the window";
+    Close();
+    QFile ini(Ini);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll() == content) << "the settings file was written over";
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/MetafileFixtures.h"
 #include "common/TestSupport.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GdipImageData.h"
@@ -21,45 +22,6 @@
 namespace {
 
 constexpr std::uint32_t Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000, Black = 0;
-
-// An EMF of width x height pixels at 96 dpi (device units are pixels),
-// built record by record.
-class TEmfWriter {
-public:
-    void Record(std::uint32_t type, const std::vector<std::uint32_t>& params)
-    {
-        Words.push_back(type);
-        Words.push_back(static_cast<std::uint32_t>(8 + 4 * params.size()));
-        Words.insert(Words.end(), params.begin(), params.end());
-        ++Records;
-    }
-    void RecordBytes(std::uint32_t type, const QByteArray& body)
-    {
-        std::vector<std::uint32_t> params((body.size() + 3) / 4, 0);
-        std::memcpy(params.data(), body.constData(), static_cast<std::size_t>(body.size()));
-        Record(type, params);
-    }
-    QByteArray Bytes(int width, int height) const
-    {
-        std::vector<std::uint32_t> all;
-        const std::uint32_t frameW = static_cast<std::uint32_t>(width * 2540 / 96);
-        const std::uint32_t frameH = static_cast<std::uint32_t>(height * 2540 / 96);
-        std::vector<std::uint32_t> header = {1, 88, 0, 0, static_cast<std::uint32_t>(width - 1),
-                                             static_cast<std::uint32_t>(height - 1), 0, 0, frameW, frameH,
-                                             0x464D4520, 0x10000, 0, 0, 16, 0, 0, 0,
-                                             960, 960, 254, 254};
-        all = header;
-        all.insert(all.end(), Words.begin(), Words.end());
-        const std::vector<std::uint32_t> eof = {14, 20, 0, 16, 20};
-        all.insert(all.end(), eof.begin(), eof.end());
-        all[12] = static_cast<std::uint32_t>(all.size() * 4);
-        all[13] = static_cast<std::uint32_t>(Records + 2);
-        return QByteArray(reinterpret_cast<const char*>(all.data()), static_cast<qsizetype>(all.size() * 4));
-    }
-
-    std::vector<std::uint32_t> Words;
-    int Records = 0;
-};
 
 std::uint32_t f32(float f)
 {
@@ -294,37 +256,6 @@ TEST(MetafilePlayer, StretchDibitsKeepsTheBitmapCorners)
     EXPECT_PIXEL(image, 95, 95, Green);
 }
 
-// A WMF: the placeable header when inch > 0, then the records.
-QByteArray wmf(const std::vector<std::vector<std::uint16_t>>& records, int inch, int right, int bottom)
-{
-    std::vector<std::uint16_t> words;
-    for (const auto& r : records) {
-        const std::uint32_t size = static_cast<std::uint32_t>(r.size() + 2);
-        words.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
-        words.push_back(static_cast<std::uint16_t>(size >> 16));
-        words.insert(words.end(), r.begin(), r.end());
-    }
-    words.insert(words.end(), {3, 0, 0});
-    std::vector<std::uint16_t> header = {1, 9, 0x300, 0, 0, 4, 0, 0, 0};
-    const std::uint32_t total = static_cast<std::uint32_t>(header.size() + words.size());
-    header[3] = static_cast<std::uint16_t>(total & 0xFFFF);
-    header[4] = static_cast<std::uint16_t>(total >> 16);
-    QByteArray out;
-    if (inch > 0) {
-        std::vector<std::uint16_t> placeable = {0xCDD7, 0x9AC6, 0, 0, 0, static_cast<std::uint16_t>(right),
-                                                static_cast<std::uint16_t>(bottom), static_cast<std::uint16_t>(inch),
-                                                0, 0, 0};
-        std::uint16_t sum = 0;
-        for (int i = 0; i < 10; ++i)
-            sum ^= placeable[static_cast<std::size_t>(i)];
-        placeable[10] = sum;
-        out.append(reinterpret_cast<const char*>(placeable.data()), 22);
-    }
-    out.append(reinterpret_cast<const char*>(header.data()), 18);
-    out.append(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(words.size() * 2));
-    return out;
-}
-
 TEST(MetafilePlayer, WmfWithAndWithoutPlaceableHeader)
 {
     const std::vector<std::vector<std::uint16_t>> records = {
@@ -338,7 +269,7 @@ TEST(MetafilePlayer, WmfWithAndWithoutPlaceableHeader)
         {0x0626, 15, 4, 1, 2},            // an escape: skipped
     };
     // 2000 x 1000 units at 1000 a inch: 192 x 96 pixels.
-    const QByteArray placeable = wmf(records, 1000, 2000, 1000);
+    const QByteArray placeable = WmfBytes(records, 1000, 2000, 1000);
     TMetafileInfo info;
     ASSERT_TRUE(ReadMetafileInfo(reinterpret_cast<const std::uint8_t*>(placeable.constData()),
                                  static_cast<std::size_t>(placeable.size()), info));
@@ -346,14 +277,14 @@ TEST(MetafilePlayer, WmfWithAndWithoutPlaceableHeader)
     EXPECT_EQ(info.Width, 192);
     EXPECT_EQ(info.Height, 96);
     // Without the header the window gives the size.
-    const QByteArray plain = wmf(records, 0, 0, 0);
+    const QByteArray plain = WmfBytes(records, 0, 0, 0);
     ASSERT_TRUE(ReadMetafileInfo(reinterpret_cast<const std::uint8_t*>(plain.constData()),
                                  static_cast<std::size_t>(plain.size()), info));
     EXPECT_FALSE(info.Placeable);
     EXPECT_EQ(info.Width, 2000);
     EXPECT_EQ(info.Height, 1000);
     // Neither box nor window: what the records draw, from the origin.
-    const QByteArray drawn = wmf({records[4], {0x012D, 0}, {0x041B, 30, 50, 10, 20}}, 0, 0, 0);
+    const QByteArray drawn = WmfBytes({records[4], {0x012D, 0}, {0x041B, 30, 50, 10, 20}}, 0, 0, 0);
     ASSERT_TRUE(ReadMetafileInfo(reinterpret_cast<const std::uint8_t*>(drawn.constData()),
                                  static_cast<std::size_t>(drawn.size()), info));
     EXPECT_EQ(info.Width, 50);
@@ -372,8 +303,8 @@ TEST(MetafilePlayer, HeadersThatGiveNoPictureAreRefused)
     std::memset(empty.data() + 24, 0, 16); // no frame
     const QByteArray cases[] = {
         QByteArray(), QByteArray("\x01\x00\x00\x00", 4), empty, emf.Bytes(100, 100).left(40),
-        wmf({{0x0201, 0, 0}}, 0, 0, 0),         // no window, no drawing: no size
-        wmf({}, 1000, 0, 0),                    // an empty box
+        WmfBytes({{0x0201, 0, 0}}, 0, 0, 0),         // no window, no drawing: no size
+        WmfBytes({}, 1000, 0, 0),                    // an empty box
     };
     for (const QByteArray& bytes : cases) {
         TMetafileInfo info;
