@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -212,12 +213,18 @@ TEST_F(MakerNotesOfTheirOwnBase, EveryKindOfEditKeepsThemAndMovesNothing)
          QStringLiteral("IFD0:Model"), QStringLiteral("Canon PowerShot SX60 HS with a much longer model name"), true},
     };
     for (const QString& name : {QStringLiteral("canon_hdr_NO.jpg"), QStringLiteral("canon_hdr_YES.jpg")}) {
+        // What the untouched file holds, read once for all edits.
+        const QString original = copyData(QStringLiteral("makernote/") + name, QStringLiteral("original.jpg"));
+        const QByteArray before = ReadAll(original);
+        const QJsonObject canonBefore = makerNoteTags(ExifToolTags(original));
+        ASSERT_GE(canonBefore.size(), 80) << name.toStdString() << ": the maker notes read in full before the edit";
+        std::map<unsigned, std::vector<TRange>> slots;
+        for (const unsigned tag : {0x0112u, 0x9003u, 0x920Au, 0x0110u})
+            slots[tag] = slotOf(original, before, tag);
+
         for (const Case& c : cases) {
             SCOPED_TRACE(name.toStdString() + ": " + c.What);
             const QString path = copyData(QStringLiteral("makernote/") + name);
-            const QByteArray before = ReadAll(path);
-            const QJsonObject canonBefore = makerNoteTags(ExifToolTags(path));
-            ASSERT_GE(canonBefore.size(), 80) << "the maker notes read in full before the edit";
             std::vector<TRange> allowed;
             const std::pair<bool, unsigned> items[] = {{bool(c.Changes.Orientation), 0x0112},
                                                        {bool(c.Changes.DateTimeOriginal), 0x9003},
@@ -225,8 +232,7 @@ TEST_F(MakerNotesOfTheirOwnBase, EveryKindOfEditKeepsThemAndMovesNothing)
                                                        {bool(c.Changes.Model), 0x0110}};
             for (const auto& [changed, tag] : items)
                 if (changed)
-                    for (const TRange& r : slotOf(path, before, tag))
-                        allowed.push_back(r);
+                    allowed.insert(allowed.end(), slots[tag].begin(), slots[tag].end());
 
             QString error;
             ASSERT_TRUE(WriteExifFile(path, c.Changes, &error)) << error.toStdString();
