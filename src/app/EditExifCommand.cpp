@@ -25,6 +25,12 @@ void TfMain::actEditExifExecute()
     // The selected item's own file: the shown picture is normally the same
     // one, but the record must never be written into another file.
     const QString path = ThumbView->ImageDir() + info->FileName;
+    // A member of an archive shown as a folder is a copy extracted for
+    // viewing: what the editor wrote would never reach the archive.
+    if (ThumbView->ImageDir().contains(QLatin1Char('|'))) {
+        ShowExifWriteFailed(this, path, QStringLiteral("the picture is inside an archive"));
+        return;
+    }
     if (!EditExifProperties(path, *info, this, [this](QDialog& dialog) { return ExecDialog(dialog); }))
         return;
     // The dialog ran its own event loop: the list may have changed meanwhile.

@@ -79,15 +79,6 @@ bool isJpeg(const QByteArray& bytes)
            static_cast<unsigned char>(bytes[1]) == 0xD8;
 }
 
-// The bytes of an ASCII item: UTF-8 up to the first zero character, with the
-// terminating zero byte.
-std::string asciiBytes(const QString& text)
-{
-    const qsizetype zero = text.indexOf(QChar(0));
-    const QByteArray utf8 = (zero < 0 ? text : text.left(zero)).toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())) + '\0';
-}
-
 // The item under Key has Expected's type, count and value.
 bool readsBack(const Exiv2::ExifData& exif, const char* key, const Exiv2::Value& expected)
 {
@@ -116,7 +107,8 @@ std::vector<TWrittenItem> changedItems(const TExifChanges& changes)
         if (!text)
             return;
         auto value = std::make_unique<Exiv2::AsciiValue>();
-        value->read(asciiBytes(*text));
+        const QByteArray bytes = ExifAsciiValue(*text);
+        value->read(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         items.push_back({key, std::move(value)});
     };
     ascii("Exif.Image.Make", changes.Make);
@@ -142,6 +134,12 @@ void setError(QString* error, const QString& text)
 }
 
 } // namespace
+
+QByteArray ExifAsciiValue(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return (zero < 0 ? text : text.left(zero)).toUtf8() + '\0';
+}
 
 bool WriteExifChanges(const QByteArray& jpeg, const TExifChanges& changes, QByteArray& result, QString* error)
 {

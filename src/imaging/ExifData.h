@@ -71,6 +71,10 @@ struct TExifChanges {
     bool Empty() const { return !Make && !Model && !DateTimeOriginal && !Orientation && !FocalLength; }
 };
 
+// The bytes an ASCII item holds for Text: UTF-8 up to its first zero
+// character, then the terminating zero byte.
+QByteArray ExifAsciiValue(const QString& text);
+
 // Writes Changes into the EXIF block of the JPEG file held in Jpeg (a file
 // without one gets one) and gives the whole new file in Result. Every other
 // segment, tag, maker note and the thumbnail are kept, and the written items

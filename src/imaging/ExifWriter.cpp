@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "imaging/ExifInPlace.h"
 #include "imaging/ThumbnailCache.h"
 #include "shell/AtomicFile.h"
 #include "shell/FileWriteTime.h"
@@ -49,17 +50,18 @@ bool validYear(const QDateTime& value)
     return value.isValid() && value.date().year() >= 1 && value.date().year() <= 9999;
 }
 
-bool writeBytes(const QString& fileName, const QByteArray& original, const TExifChanges& changes, QString* error)
+// The whole new file for Changes: the items patched where they stand when
+// each fits its slot, so that maker notes whose offsets count from
+// elsewhere stay readable; otherwise the EXIF block laid out anew. The
+// compressed picture is checked to be untouched.
+bool composeBytes(const QByteArray& original, const TExifChanges& changes, QByteArray& written, QString* error)
 {
-    if (changes.Empty())
-        return true;
     const qsizetype scan = JpegScanOffset(original);
     if (scan < 0) {
         setError(error, QStringLiteral("not a readable JPEG file"));
         return false;
     }
-    QByteArray written;
-    if (!WriteExifChanges(original, changes, written, error))
+    if (!PatchExifInPlace(original, changes, written) && !WriteExifChanges(original, changes, written, error))
         return false;
     const qsizetype newScan = JpegScanOffset(written);
     if (newScan < 0 || written.size() - newScan != original.size() - scan ||
@@ -68,7 +70,7 @@ bool writeBytes(const QString& fileName, const QByteArray& original, const TExif
         setError(error, QStringLiteral("the picture data would change"));
         return false;
     }
-    return ReplaceFileContents(fileName, written, error);
+    return true;
 }
 
 // The file keeps its modification time, by which the desktop's thumbnail
@@ -194,7 +196,8 @@ bool WriteExifFile(const QString& fileName, const TExifChanges& changes, QString
     QByteArray original;
     if (!readWholeFile(fileName, original, error))
         return false;
-    return writeBytes(fileName, original, changes, error);
+    QByteArray written;
+    return composeBytes(original, changes, written, error) && ReplaceFileContents(fileName, written, error);
 }
 
 bool SaveExifProperties(const QString& fileName, const QString& make, const QString& model,
@@ -218,11 +221,17 @@ bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool mak
     QByteArray original;
     if (!readWholeFile(fileName, original, error))
         return false;
+    // Everything that can be known before the file is touched is checked
+    // before the backup is made: a refused edit leaves no backup behind.
+    QByteArray written;
+    if (!changes.Empty() && (!composeBytes(original, changes, written, error) || !CanReplaceFile(fileName, error)))
+        return false;
+    TCreateResult made = TCreateResult::Exists;
+    const QString backup = BackupFileName(fileName);
     if (makeBackup) {
         const int mode = FilePermissionBits(fileName);
         QString reason;
-        const TCreateResult made = CreateFileOnce(BackupFileName(fileName), original,
-                                                  static_cast<unsigned>(mode < 0 ? 0644 : mode), time, &reason);
+        made = CreateFileOnce(backup, original, static_cast<unsigned>(mode < 0 ? 0644 : mode), time, &reason);
         if (made == TCreateResult::Failed) {
             setError(error, QStringLiteral("the backup copy cannot be made: ") + reason);
             return false;
@@ -230,8 +239,13 @@ bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool mak
     }
     if (changes.Empty())
         return true;
-    if (!writeBytes(fileName, original, changes, error))
+    if (!ReplaceFileContents(fileName, written, error)) {
+        // The file is as it was, so a backup made for this edit only would
+        // be a stray copy.
+        if (made == TCreateResult::Created)
+            QFile::remove(backup);
         return false;
+    }
     SetFileWriteTime(fileName, time);
     forgetCachedThumbnails(fileName);
     return true;

@@ -1,7 +1,8 @@
-// Writing the editable EXIF items of a JPEG file: in place and lossless
-// (only the EXIF block changes), through a temporary file renamed over the
-// original, with the one-time backup copy and the last-write time kept. Also
-// the date texts the editor reads and writes. No state; any thread.
+// Writing the editable EXIF items of a JPEG file: lossless (only the EXIF
+// block changes, and where every changed item fits its own bytes only those
+// bytes change), through a temporary file renamed over the original, with
+// the one-time backup copy and the last-write time kept. Also the date texts
+// the editor reads and writes. No state; any thread.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ qsizetype JpegScanOffset(const QByteArray& jpeg);
 // Files larger than this are not edited (the whole file is held in memory).
 constexpr qint64 MaxEditedFileSize = qint64(512) * 1024 * 1024;
 
-// Reads FileName, writes Changes into its EXIF block and replaces the file
-// through a temporary file; the compressed picture is checked to be
+// Reads FileName, writes Changes into its EXIF block (over the items' own
+// bytes when each fits there, otherwise through a new layout of the block)
+// and replaces the file through a temporary file; the compressed picture is checked to be
 // byte-identical before anything is replaced. False with Error when nothing
 // was changed. No changes at all write nothing and succeed.
 bool WriteExifFile(const QString& fileName, const TExifChanges& changes, QString* error = nullptr);
@@ -54,8 +56,10 @@ bool SaveExifProperties(const QString& fileName, const QString& make, const QStr
                         QString* error = nullptr);
 
 // The whole edit of one file as the editor and mirel-tool do it: the backup
-// copy first when MakeBackup (made once, never overwritten, with the
-// original's time), then the changes, and the file keeps its last-write time
-// (so its entries in the desktop's thumbnail cache are removed).
-// False, with the file as it was, when the backup or the write failed.
+// copy when MakeBackup (made once, never overwritten, with the original's
+// time), then the changes, and the file keeps its last-write time (so its
+// entries in the desktop's thumbnail cache are removed). The backup is made
+// only once the new contents are ready and the file may be replaced.
+// False, with the file as it was and no backup made by this call left
+// behind, when the backup or the write failed.
 bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool makeBackup, QString* error = nullptr);

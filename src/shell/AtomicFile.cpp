@@ -90,9 +90,9 @@ void syncFolder(const QByteArray& target)
     }
 }
 
-} // namespace
-
-bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes, QString* error)
+// The file ReplaceFileContents would write for FileName (links resolved) and
+// its status; false with Error when it must not or cannot be replaced.
+bool replaceableTarget(const QString& fileName, QByteArray& target, struct stat& st, QString* error)
 {
     const QByteArray name = QFile::encodeName(fileName);
     char* resolved = ::realpath(name.constData(), nullptr);
@@ -100,9 +100,8 @@ bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes, QStri
         setError(error, errnoText(errno));
         return false;
     }
-    const QByteArray target(resolved);
+    target = QByteArray(resolved);
     std::free(resolved);
-    struct stat st {};
     if (::stat(target.constData(), &st) != 0) {
         setError(error, errnoText(errno));
         return false;
@@ -114,10 +113,38 @@ bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes, QStri
     // The file itself must be writable too: renaming over a read-only file
     // would silently take away the protection its owner gave it. A file
     // without any write permission is read-only even to the superuser.
-    if (::access(target.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
+    if ((st.st_mode & 0222) == 0) {
         setError(error, errnoText(EACCES));
         return false;
     }
+    if (::access(target.constData(), W_OK) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash <= 0 ? QByteArray("/") : target.left(slash);
+    if (::access(dir.constData(), W_OK | X_OK) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CanReplaceFile(const QString& fileName, QString* error)
+{
+    QByteArray target;
+    struct stat st {};
+    return replaceableTarget(fileName, target, st, error);
+}
+
+bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    QByteArray target;
+    struct stat st {};
+    if (!replaceableTarget(fileName, target, st, error))
+        return false;
     QByteArray temp;
     if (!writeTemporary(target, bytes, st.st_mode, &st, 0, temp, error))
         return false;

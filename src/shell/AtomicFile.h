@@ -16,6 +16,11 @@
 // no temporary file remains, and Error says why.
 bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
+// Whether ReplaceFileContents may go ahead for FileName: an existing regular
+// file that may be written, in a folder where a file can be created. False,
+// with Error saying why, when it would be refused.
+bool CanReplaceFile(const QString& fileName, QString* error = nullptr);
+
 enum class TCreateResult { Created, Exists, Failed };
 
 // Creates FileName holding Bytes, unless something of that name exists (then

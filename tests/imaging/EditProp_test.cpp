@@ -331,24 +331,50 @@ TEST_F(EditPropTest, ClearingEveryFieldClearsHasExifInfo)
 
 TEST_F(EditPropTest, FailedWriteIsShownAndChangesNothing)
 {
-    const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), QStringLiteral("photo.jpg"));
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    const QByteArray before = ReadAll(path);
-    const TFileTime time = GetFileWriteTime(path);
-    TExifFields info = recordOf(path);
-    EXPECT_FALSE(edit(path, info, [](TfEditProp& form) {
-        form.SetValue(TfEditProp::rowMaker, QStringLiteral("New"));
-        form.SetValue(TfEditProp::rowOrient, QStringLiteral("Levorotation 90 Degrees"));
-        return int(QDialog::Accepted);
-    }));
-    EXPECT_TRUE(ReadAll(path) == before);
-    EXPECT_EQ(GetFileWriteTime(path), time);
-    EXPECT_EQ(info.EquipMake, QStringLiteral("Canon"));
-    EXPECT_EQ(info.Orientation, 1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Error"));
-    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("The properties could not be written to the file.")));
-    EXPECT_EQ(boxes[0].Kind, TMessageBox::mbError);
+    // A read-only file is refused before the user edits anything; a file
+    // whose contents cannot take the edit fails only once it is written.
+    const struct {
+        const char* What;
+        bool ReadOnly;
+        bool DialogShown;
+    } cases[] = {
+        {"read-only file", true, false},
+        {"EXIF segment running past the end of the file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = copyCamera(QStringLiteral("Canon_40D.jpg"), QStringLiteral("photo.jpg"));
+        TExifFields info = recordOf(path);
+        if (c.ReadOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        } else {
+            QByteArray bytes = ReadAll(path);
+            bytes.truncate(bytes.indexOf("\xFF\xE1") + 300);
+            ASSERT_TRUE(WriteAll(path, bytes));
+        }
+        const QByteArray before = ReadAll(path);
+        const TFileTime time = GetFileWriteTime(path);
+        bool shown = false;
+        EXPECT_FALSE(edit(path, info, [&](TfEditProp& form) {
+            shown = true;
+            form.SetValue(TfEditProp::rowMaker, QStringLiteral("New"));
+            form.SetValue(TfEditProp::rowOrient, QStringLiteral("Levorotation 90 Degrees"));
+            return int(QDialog::Accepted);
+        }));
+        EXPECT_EQ(shown, c.DialogShown);
+        EXPECT_TRUE(ReadAll(path) == before);
+        EXPECT_EQ(GetFileWriteTime(path), time);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("photo.jpg")}) << "no backup of an edit that failed";
+        EXPECT_EQ(info.EquipMake, QStringLiteral("Canon"));
+        EXPECT_EQ(info.Orientation, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("Error"));
+        EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("The properties could not be written to the file.\n") + path))
+            << boxes[0].Text.toStdString();
+        EXPECT_EQ(boxes[0].Kind, TMessageBox::mbError);
+        boxes.clear();
+        QFile::remove(path);
+    }
 }
 
 TEST_F(EditPropTest, CameraFilesEditedAndReadBackThroughOurReader)

@@ -1,6 +1,6 @@
-// Helpers of the EXIF writing tests: an independent EXIF reader (exiftool),
-// an independent JPEG decoder (djpeg) and a look at a JPEG's compressed
-// picture data.
+// Helpers of the EXIF writing tests: an independent EXIF reader (exiftool,
+// also telling where in the file it found a value), an independent JPEG
+// decoder (djpeg) and a look at a JPEG's compressed picture data.
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,35 @@ inline QByteArray ExifToolBinary(const QString& path, const QString& tag)
     process.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-") + tag, path});
     process.waitForFinished(60000);
     return process.readAllStandardOutput();
+}
+
+// Where exiftool finds the value of the first item numbered Tag in the file
+// (IFD0 and the Exif IFD come before maker notes and the thumbnail's IFD):
+// the file offset of its bytes and their number; At is -1 when there is none.
+struct TValuePlace {
+    qsizetype At = -1;
+    qsizetype Length = 0;
+};
+inline TValuePlace ExifToolValuePlace(const QString& path, unsigned tag)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {QStringLiteral("-v3"), path});
+    if (!process.waitForFinished(60000))
+        return {};
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QRegularExpression head(
+        QStringLiteral(R"(- Tag 0x%1 \((\d+) bytes)").arg(tag, 4, 16, QLatin1Char('0')));
+    static const QRegularExpression dump(QStringLiteral(R"(^[\s|]*([0-9a-f]+):)"));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch m = head.match(lines[i]);
+        if (!m.hasMatch())
+            continue;
+        const QRegularExpressionMatch d = dump.match(lines[i + 1]);
+        if (!d.hasMatch())
+            return {};
+        return {d.captured(1).toLongLong(nullptr, 16), m.captured(1).toLongLong()};
+    }
+    return {};
 }
 
 // The picture decoded by djpeg as a PPM; empty when it cannot be decoded.

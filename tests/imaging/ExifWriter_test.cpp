@@ -1,9 +1,19 @@
 // Writing EXIF items into JPEG files in place: checked against exiftool and
-// djpeg, on the camera files, on files without EXIF, on damaged files and
-// with hostile texts; the backup copy, the kept time and mode, failures that
-// leave the file whole; the date and focal-length texts.
+// djpeg, on the camera files, on maker notes that break when anything moves,
+// on files without EXIF, on damaged files and with hostile texts; the backup
+// copy, the kept time and mode, failures that leave the file whole and no
+// backup; the date and focal-length texts.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/LockedFolder.h"
 #include "common/TestSupport.h"
 #include "imaging/ExifProperties.h"
 #include "imaging/ExifWriter.h"
@@ -117,6 +128,149 @@ TEST_F(ExifWriterTest, CameraFilesGetTheItemsAndKeepPictureAndEveryOtherTag)
         EXPECT_EQ(fields.FocalLength, QStringLiteral("6"));
         EXPECT_EQ(fields.Orientation, 6);
         EXPECT_EQ(fields.HasThumbData, tagsBefore.contains(QStringLiteral("IFD1:ThumbnailImage")));
+    }
+}
+
+// Maker notes whose offsets count from a base of the camera's own (these
+// Canon files: exiftool adjusts the base by -128). A block laid out anew
+// breaks them for every reader, so every edit must leave each byte it does
+// not write where it was.
+class MakerNotesOfTheirOwnBase : public ExifWriterTest {
+protected:
+    using TRange = std::pair<qsizetype, qsizetype>; // first byte, length
+
+    // The bytes an edit of the item Tag may change: its 12-byte directory
+    // entry and its value, as exiftool finds them.
+    static std::vector<TRange> slotOf(const QString& path, const QByteArray& bytes, unsigned tag)
+    {
+        const TValuePlace value = ExifToolValuePlace(path, tag);
+        EXPECT_GE(value.At, 0) << "tag " << tag;
+        const qsizetype tiff = bytes.indexOf(QByteArray("Exif\0\0", 6)) + 6;
+        const auto u16 = [&](qsizetype i) { return unsigned(quint8(bytes[i])) | unsigned(quint8(bytes[i + 1])) << 8; };
+        const auto u32 = [&](qsizetype i) { return u16(i) | u16(i + 2) << 16; };
+        qsizetype entry = -1;
+        if (value.Length <= 4) {
+            entry = value.At - 8;
+        } else {
+            for (qsizetype i = tiff + 8; i + 12 <= bytes.size() && entry < 0; i += 2)
+                if (u16(i) == tag && u32(i + 8) == unsigned(value.At - tiff))
+                    entry = i;
+        }
+        EXPECT_TRUE(entry >= 0 && u16(entry) == tag) << "no entry of tag " << tag;
+        return {{entry, 12}, {value.At, value.Length}};
+    }
+
+    static std::string jsonText(const QJsonValue& value)
+    {
+        return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    static QJsonObject makerNoteTags(const QJsonObject& tags)
+    {
+        QJsonObject canon;
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            if (it.key().startsWith(QLatin1String("Canon:")))
+                canon.insert(it.key(), it.value());
+        return canon;
+    }
+};
+
+TEST_F(MakerNotesOfTheirOwnBase, EveryKindOfEditKeepsThemAndMovesNothing)
+{
+    struct Case {
+        const char* What;
+        TExifChanges Changes;
+        QString Tag; // exiftool's name of a written item
+        QJsonValue Expected; // its value as exiftool reads it (-n)
+        bool Grows; // the edit must make room at the end of the block
+    };
+    const auto edit = [](auto set) {
+        TExifChanges c;
+        set(c);
+        return c;
+    };
+    const Case cases[] = {
+        {"orientation", edit([](TExifChanges& c) { c.Orientation = 3; }), QStringLiteral("IFD0:Orientation"), 3, false},
+        {"date of shooting", edit([](TExifChanges& c) { c.DateTimeOriginal = QStringLiteral("2021:12:24 18:30:05"); }),
+         QStringLiteral("ExifIFD:DateTimeOriginal"), QStringLiteral("2021:12:24 18:30:05"), false},
+        {"date cleared: the value moves into the entry",
+         edit([](TExifChanges& c) { c.DateTimeOriginal = QString(); }), QStringLiteral("ExifIFD:DateTimeOriginal"),
+         QStringLiteral(""), false},
+        {"focal length", edit([](TExifChanges& c) { c.FocalLength = std::make_pair(125u, 10u); }),
+         QStringLiteral("ExifIFD:FocalLength"), 12.5, false},
+        {"shorter model", edit([](TExifChanges& c) { c.Model = QStringLiteral("Canon PowerShot SX60"); }),
+         QStringLiteral("IFD0:Model"), QStringLiteral("Canon PowerShot SX60"), false},
+        {"model of the same length", edit([](TExifChanges& c) { c.Model = QStringLiteral("Canon PowerShot SX60 HX"); }),
+         QStringLiteral("IFD0:Model"), QStringLiteral("Canon PowerShot SX60 HX"), false},
+        {"longer model", edit([](TExifChanges& c) { c.Model = QStringLiteral("Canon PowerShot SX60 HS, edited"); }),
+         QStringLiteral("IFD0:Model"), QStringLiteral("Canon PowerShot SX60 HS, edited"), true},
+        {"all at once, one of them longer", edit([](TExifChanges& c) {
+             c.Orientation = 8;
+             c.DateTimeOriginal = QStringLiteral("2001:02:03 04:05:06");
+             c.FocalLength = std::make_pair(3u, 1u);
+             c.Model = QStringLiteral("Canon PowerShot SX60 HS with a much longer model name");
+         }),
+         QStringLiteral("IFD0:Model"), QStringLiteral("Canon PowerShot SX60 HS with a much longer model name"), true},
+    };
+    for (const QString& name : {QStringLiteral("canon_hdr_NO.jpg"), QStringLiteral("canon_hdr_YES.jpg")}) {
+        // What the untouched file holds, read once for all edits.
+        const QString original = copyData(QStringLiteral("makernote/") + name, QStringLiteral("original.jpg"));
+        const QByteArray before = ReadAll(original);
+        const QJsonObject canonBefore = makerNoteTags(ExifToolTags(original));
+        ASSERT_GE(canonBefore.size(), 80) << name.toStdString() << ": the maker notes read in full before the edit";
+        std::map<unsigned, std::vector<TRange>> slots;
+        for (const unsigned tag : {0x0112u, 0x9003u, 0x920Au, 0x0110u})
+            slots[tag] = slotOf(original, before, tag);
+
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name.toStdString() + ": " + c.What);
+            const QString path = copyData(QStringLiteral("makernote/") + name);
+            std::vector<TRange> allowed;
+            const std::pair<bool, unsigned> items[] = {{bool(c.Changes.Orientation), 0x0112},
+                                                       {bool(c.Changes.DateTimeOriginal), 0x9003},
+                                                       {bool(c.Changes.FocalLength), 0x920A},
+                                                       {bool(c.Changes.Model), 0x0110}};
+            for (const auto& [changed, tag] : items)
+                if (changed)
+                    allowed.insert(allowed.end(), slots[tag].begin(), slots[tag].end());
+
+            QString error;
+            ASSERT_TRUE(WriteExifFile(path, c.Changes, &error)) << error.toStdString();
+
+            const QJsonObject tags = ExifToolTags(path);
+            EXPECT_EQ(jsonText(tags.value(c.Tag)), jsonText(c.Expected));
+            const QJsonObject canon = makerNoteTags(tags);
+            EXPECT_EQ(canon.size(), canonBefore.size());
+            EXPECT_EQ(jsonText(canon), jsonText(canonBefore));
+
+            // Only the written slots differ; a longer value adds bytes at
+            // the end of the EXIF segment, whose length then changes too.
+            const QByteArray after = ReadAll(path);
+            const qsizetype app1 = before.indexOf("\xFF\xE1");
+            ASSERT_EQ(app1, 2);
+            const qsizetype app1End = app1 + 2 + ((qsizetype(quint8(before[app1 + 2])) << 8) | quint8(before[app1 + 3]));
+            const qsizetype added = after.size() - before.size();
+            if (c.Grows) {
+                EXPECT_GT(added, 0);
+                allowed.push_back({app1 + 2, 2});
+            } else {
+                EXPECT_EQ(added, 0);
+            }
+            ASSERT_GE(added, 0);
+            std::vector<qsizetype> outside;
+            for (qsizetype i = 0; i < app1End; ++i) {
+                if (before[i] == after[i])
+                    continue;
+                const bool inSlot = std::any_of(allowed.begin(), allowed.end(), [&](const TRange& r) {
+                    return i >= r.first && i < r.first + r.second;
+                });
+                if (!inSlot)
+                    outside.push_back(i);
+            }
+            EXPECT_TRUE(outside.empty()) << outside.size() << " bytes changed outside the written slots, the first at "
+                                         << (outside.empty() ? 0 : outside.front());
+            EXPECT_TRUE(after.mid(app1End + added) == before.mid(app1End)) << "what follows the EXIF segment moved";
+        }
     }
 }
 
@@ -336,12 +490,104 @@ TEST_F(ExifWriterTest, EditWithTheTimeKeptDropsTheSharedCachedThumbnail)
     EXPECT_TRUE(cache.Lookup(path, QSize(100, 68), 0).isNull()) << "a turned picture would show its old thumbnail";
 }
 
-TEST_F(ExifWriterTest, BackupOfAReadOnlyFileKeepsItsMode)
+TEST_F(ExifWriterTest, BackupKeepsTheFilesMode)
 {
     const QString path = copyData(QStringLiteral("camera/Canon_40D.jpg"), QStringLiteral("photo.jpg"));
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    EXPECT_FALSE(EditExifFile(path, allFive(), true));
-    EXPECT_EQ(FilePermissionBits(dir.filePath(QStringLiteral("photo.~jpg"))), 0444);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(EditExifFile(path, allFive(), true));
+    EXPECT_EQ(FilePermissionBits(dir.filePath(QStringLiteral("photo.~jpg"))), 0640);
+}
+
+// An edit that is refused must not leave a backup copy behind: the file
+// next to it is unchanged, and the stray copy would be taken for the
+// original of an edit that never happened.
+class StrayBackupAfterAFailedEdit : public ExifWriterTest {
+protected:
+    // The immutable flag, which stops even the superuser from changing a
+    // file; given back when the guard goes.
+    class TImmutable {
+    public:
+        explicit TImmutable(const QString& path)
+            : Path(QFile::encodeName(path))
+        {
+            Set = setFlag(true);
+        }
+        ~TImmutable()
+        {
+            if (Set)
+                setFlag(false);
+        }
+        TImmutable(const TImmutable&) = delete;
+        TImmutable& operator=(const TImmutable&) = delete;
+        bool Ok() const { return Set; }
+
+    private:
+        bool setFlag(bool on)
+        {
+            const int fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            int flags = 0;
+            bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            if (ok) {
+                flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+                ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            ::close(fd);
+            return ok;
+        }
+        QByteArray Path;
+        bool Set = false;
+    };
+};
+
+TEST_F(StrayBackupAfterAFailedEdit, RefusedEditsLeaveTheFileAndNoBackup)
+{
+    enum TKind { ReadOnlyFile, ImmutableFile, DamagedExifSegment, LockedFolder };
+    const struct {
+        const char* What;
+        TKind Kind;
+    } cases[] = {
+        {"read-only file", ReadOnlyFile},
+        {"file that may not be changed, even by the superuser", ImmutableFile},
+        {"EXIF segment running past the end of the file", DamagedExifSegment},
+        {"folder in which nothing can be created", LockedFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = dir.filePath(QString::number(int(c.Kind)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QByteArray bytes = ReadAll(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+        if (c.Kind == DamagedExifSegment)
+            bytes.truncate(bytes.indexOf("\xFF\xE1") + 300);
+        ASSERT_TRUE(WriteAll(path, bytes));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.Kind == ReadOnlyFile ? 0444 : 0644), 0);
+        std::unique_ptr<TImmutable> immutable;
+        std::unique_ptr<TLockedFolder> locked;
+        if (c.Kind == ImmutableFile) {
+            immutable = std::make_unique<TImmutable>(path);
+            if (!immutable->Ok()) {
+                std::printf("skipped: the immutable flag cannot be set here\n");
+                continue;
+            }
+        }
+        if (c.Kind == LockedFolder) {
+            locked = std::make_unique<TLockedFolder>(folder);
+            if (!locked->Ok()) {
+                std::printf("skipped: the folder cannot be locked here\n");
+                continue;
+            }
+        }
+        QString error;
+        EXPECT_FALSE(EditExifFile(path, allFive(), true, &error));
+        EXPECT_FALSE(error.isEmpty());
+        immutable.reset();
+        locked.reset();
+        EXPECT_TRUE(ReadAll(path) == bytes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("photo.jpg")});
+    }
 }
 
 TEST(FileWriteTime, MissingFileAndTimeZero)

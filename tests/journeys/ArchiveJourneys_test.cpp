@@ -3,18 +3,21 @@
 // and then a click on a member's thumbnail shows that member; a member that
 // takes long to extract holds up neither other clicks nor closing; and a
 // folder of hostile files, archives among them, costs no disk and closes at
-// once.
+// once; F2 on a member is refused before the EXIF editor opens.
 #include <sys/stat.h>
 
 #include <clocale>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -314,4 +317,35 @@ TEST_F(ArchiveJourneys, FolderOfHostileFilesCostsNoDiskAndClosesWithinASecond)
     User().ClickThumb(QStringLiteral("torn.gif"));
     EXPECT_LT(TimedClose(), 1000);
     std::setlocale(LC_ALL, locale.c_str());
+
+TEST_F(ArchiveJourneys, EditingTheExifOfAMemberIsRefusedBeforeTheEditorOpens)
+{
+    StartOn(Folder);
+    const QString set = Folder + QStringLiteral("/set.zip");
+    const QByteArray archive = ReadTestFile(set);
+    User().ClickFolder(set);
+    User().Settle();
+    ASSERT_EQ(Listed(), (QStringList {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+    User().ClickThumb(QStringLiteral("a.jpg"));
+    ASSERT_EQ(W().FCurFileName, QStringLiteral("a.jpg"));
+
+    QString shown;
+    QString text;
+    User().WhenDialogShows([&](QWidget* dialog) {
+        shown = dialog->objectName();
+        if (qobject_cast<QMessageBox*>(dialog))
+            text = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        TUser::PressIn(dialog, qobject_cast<QMessageBox*>(dialog) ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    User().Press(Qt::Key_F2);
+    ASSERT_TRUE(User().DialogAnswered());
+    EXPECT_NE(shown, QStringLiteral("fEditProp")) << "the editor opened for a file it cannot write";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The properties could not be written to the file.\n") + set +
+                                QStringLiteral("|a.jpg")))
+        << text.toStdString();
+    User().Settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ReadTestFile(set) == archive);
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList {QStringLiteral("outer.zip"), QStringLiteral("plain.jpg"), QStringLiteral("set.zip")}));
 }

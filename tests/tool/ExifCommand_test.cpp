@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -44,7 +45,8 @@ protected:
     QString copy(const QString& name, const QString& as)
     {
         const QString target = dir.filePath(as);
-        EXPECT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/") + name), target));
+        EXPECT_TRUE(QFile::copy(TestDataPath(name.contains(QLatin1Char('/')) ? name : QStringLiteral("camera/") + name),
+                                target));
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         return target;
     }
@@ -122,6 +124,37 @@ TEST_F(ToolExifTest, BadArgumentsAreRefusedBeforeAnyWrite)
     }
     EXPECT_TRUE(readAll(a) == before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ToolExifTest, TurnedPhotoKeepsMakerNotesWhoseOffsetsCountFromElsewhere)
+{
+    const QString c = copy(QStringLiteral("makernote/canon_hdr_NO.jpg"), QStringLiteral("c.jpg"));
+    const auto canonTags = [](const QJsonObject& tags) {
+        QStringList keys;
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            if (it.key().startsWith(QLatin1String("Canon:")))
+                keys << it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+        return keys;
+    };
+    const QStringList before = canonTags(ExifToolTags(c));
+    ASSERT_GE(before.size(), 80);
+    const ToolRun run = runExif({c, QStringLiteral("--orientation"), QStringLiteral("3")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(ExifTool(c, QStringLiteral("Orientation")), QStringLiteral("3"));
+    EXPECT_EQ(canonTags(ExifToolTags(c)), before);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("c.~jpg"))));
+}
+
+TEST_F(ToolExifTest, ReadOnlyFileIsReportedAndGetsNoBackup)
+{
+    const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
+    QFile::setPermissions(a, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = readAll(a);
+    const ToolRun run = runExif({a, QStringLiteral("--orientation"), QStringLiteral("3")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.startsWith(a + QStringLiteral(": not written: "))) << run.out.toStdString();
+    EXPECT_TRUE(readAll(a) == before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }
 
 } // namespace

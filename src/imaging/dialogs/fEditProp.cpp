@@ -10,6 +10,7 @@
 
 #include "imaging/ExifProperties.h"
 #include "imaging/ExifWriter.h"
+#include "shell/AtomicFile.h"
 #include "support/TranslateForm.h"
 #include "support/VornTranslator.h"
 #include "widgets/MessageBox.h"
@@ -182,6 +183,15 @@ QStringList TfEditProp::PickList(int row) const
     return item ? item->data(PickListRole).toStringList() : QStringList();
 }
 
+void ShowExifWriteFailed(QWidget* owner, const QString& fileName, const QString& reason)
+{
+    TMessageBox::Show(owner,
+                      TranslateKey(QStringLiteral("ExifWriteFailed"),
+                                   QStringLiteral("The properties could not be written to the file.")) +
+                          QStringLiteral("\n") + fileName + QStringLiteral("\n") + reason,
+                      TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+}
+
 bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* owner, const TDialogRunner& exec)
 {
     if (!IsExifEditableFileName(fileName)) {
@@ -189,6 +199,14 @@ bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* own
                           TranslateKey(QStringLiteral("NotJpegFormat"),
                                        QStringLiteral("The Picture is not JPEG Format, can't Edit it's properties.")),
                           TranslateText(QStringLiteral("Information")), TMessageBox::mbInformation);
+        return false;
+    }
+
+    // A file that cannot be written is refused before the user types
+    // anything into the dialog.
+    QString reason;
+    if (!CanReplaceFile(fileName, &reason)) {
+        ShowExifWriteFailed(owner, fileName, reason);
         return false;
     }
 
@@ -238,11 +256,7 @@ bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* own
 
     QString error;
     if (!EditExifFile(fileName, changes, true, &error)) {
-        TMessageBox::Show(owner,
-                          TranslateKey(QStringLiteral("ExifWriteFailed"),
-                                       QStringLiteral("The properties could not be written to the file.")) +
-                              QStringLiteral("\n") + fileName + QStringLiteral("\n") + error,
-                          TranslateText(QStringLiteral("Error")), TMessageBox::mbError);
+        ShowExifWriteFailed(owner, fileName, error);
         return false;
     }
 

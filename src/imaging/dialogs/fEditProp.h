@@ -61,6 +61,11 @@ using TDialogRunner = std::function<int(QDialog&)>;
 // are Exif. True when the user confirmed and the file was written; Exif then
 // holds the new values. A refused file, Cancel or a failed write changes
 // neither the file nor Exif and gives false (a failure is shown to the user).
-// Rows the user left as they were are not rewritten.
+// A file that cannot be written is refused before the dialog shows. Rows the
+// user left as they were are not rewritten.
 bool EditExifProperties(const QString& fileName, TExifFields& exif, QWidget* owner = nullptr,
                         const TDialogRunner& exec = {});
+
+// The message box for properties that could not be (or will not be) written
+// to FileName, with Reason below.
+void ShowExifWriteFailed(QWidget* owner, const QString& fileName, const QString& reason);
