@@ -49,6 +49,17 @@ QTreeWidgetItem* findNode(TVornDirFileTree& tree, const QString& path)
     return nullptr;
 }
 
+// The window the keyboard goes to, as a window manager has it: it gives the
+// focus to the window below as soon as the active one unmaps. The offscreen
+// platform keeps a hidden dialog the active window until the dialog is
+// destroyed, so a dialog the window keeps for its next showing (the shared
+// colour dialog) would go on taking the keys after it closed.
+QWidget* activeShownWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
 // Forgets that a dialog was answered once it hides.
 class THideWatch : public QObject {
 public:
@@ -100,7 +111,7 @@ void TUser::ReleaseAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt:
 
 void TUser::ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool twice)
 {
-    if (!QApplication::activeWindow() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
+    if (!activeShownWindow() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
         // A click on a window activates it, as the window manager does.
         widget->window()->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(widget->window(), 1000)) << "the window did not become active";
@@ -130,7 +141,7 @@ void TUser::WindowManagerActivates()
 {
     // When a dialog closes, the window manager gives the focus back to the
     // window below it; the offscreen platform leaves that to us.
-    if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    if (activeShownWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     W.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&W, 1000)) << "the window did not become active";
@@ -143,7 +154,7 @@ void TUser::Press(int key, Qt::KeyboardModifiers modifiers)
     if (!target)
         target = QApplication::activeModalWidget();
     if (!target)
-        target = QApplication::activeWindow() ? QApplication::activeWindow() : &W;
+        target = activeShownWindow() ? activeShownWindow() : &W;
     PressIn(target, key, modifiers);
 }
 
@@ -154,7 +165,7 @@ void TUser::Type(const QString& text)
     if (!target)
         target = QApplication::activeModalWidget();
     if (!target)
-        target = QApplication::activeWindow() ? QApplication::activeWindow() : &W;
+        target = activeShownWindow() ? activeShownWindow() : &W;
     TypeIn(target, text);
 }
 
@@ -539,7 +550,7 @@ void TUser::DropUrls(const QList<QUrl>& urls, QWidget* target, QPoint point)
 void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
 {
     ++FDialogsPending;
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(&FPolls);
     poll->setInterval(10);
     auto waited = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [this, poll, answer, waited] {
@@ -555,6 +566,7 @@ void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
         }
         if (!dialog || !dialog->isVisible()) {
             if (++*waited > 1000) {
+                poll->stop();
                 poll->deleteLater();
                 ADD_FAILURE() << "the dialog never showed";
             }
@@ -590,7 +602,19 @@ void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
 
 bool TUser::DialogAnswered(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return FDialogsPending == 0; }, timeoutMs);
+    if (QTest::qWaitFor([this] { return FDialogsPending == 0; }, timeoutMs))
+        return true;
+    // The waits of this step end with it. Left running, one would answer the
+    // next step's dialog with this step's answer (whose captures are gone)
+    // and leave every later step waiting for a dialog too many.
+    for (QTimer* poll : FPolls.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (poll->isActive()) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    }
+    FDialogsPending = 0;
+    return false;
 }
 
 // ---- waiting -------------------------------------------------------------

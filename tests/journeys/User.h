@@ -12,6 +12,7 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -82,7 +83,8 @@ public:
     // Answers the next modal dialog or message box as soon as it shows:
     // Answer gets the dialog and acts on it with Press, Type and clicks of
     // its own. A dialog that never comes fails the test when the next
-    // step waits for it (DialogAnswered).
+    // step waits for it (DialogAnswered); a wait that fails ends every
+    // watch still pending, so none answers a later step's dialog.
     void WhenDialogShows(std::function<void(QWidget* dialog)> answer);
     bool DialogAnswered(int timeoutMs = 10000);
     // Key presses and clicks inside a dialog.
@@ -111,4 +113,6 @@ private:
 
     TfMain& W;
     int FDialogsPending = 0;
+    // Owns the timers of WhenDialogShows that still watch for a dialog.
+    QObject FPolls;
 };
