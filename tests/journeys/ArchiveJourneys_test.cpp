@@ -317,6 +317,7 @@ TEST_F(ArchiveJourneys, FolderOfHostileFilesCostsNoDiskAndClosesWithinASecond)
     User().ClickThumb(QStringLiteral("torn.gif"));
     EXPECT_LT(TimedClose(), 1000);
     std::setlocale(LC_ALL, locale.c_str());
+}
 
 TEST_F(ArchiveJourneys, EditingTheExifOfAMemberIsRefusedBeforeTheEditorOpens)
 {
