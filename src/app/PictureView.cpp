@@ -23,6 +23,7 @@
 #include "app/StatusBar.h"
 #include "app/Zoom.h"
 #include "app/MemberExtractor.h"
+#include "app/PicturePreloader.h"
 #include "app/fMain.h"
 #include "archive/Zippers.h"
 #include "browse/VornDirFileTree.h"
@@ -101,7 +102,10 @@ QString formatOptionalDecimals(double value, int decimals)
 } // namespace
 
 TPictureView::TPictureView(TfMain& window)
-    : W(window), FZoom(std::make_unique<TZoom>(window)), FExtractor(std::make_unique<TMemberExtractor>())
+    : W(window)
+    , FZoom(std::make_unique<TZoom>(window))
+    , FExtractor(std::make_unique<TMemberExtractor>())
+    , FPreloader(std::make_unique<TPicturePreloader>())
 {
 }
 
@@ -220,14 +224,66 @@ void TPictureView::ShowSelected(int item)
     W.FOrientation = W.ThumbView->FileInfos()[item]->Orientation;
     const QString folder = ListedFolder();
     const QString name = W.ThumbView->ItemCaption(item);
-    if (W.FOrientation == 0 && (QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
-                                             QStringLiteral(".jfif")})
-                                    .contains(lowerExtension(name)) ||
-                                IsRawFileName(name))) {
+    if (W.FOrientation == 0 && OrientationFromFile(name)) {
         const TGdipImage image = TGdipImage::FromFile(RealFile(folder + name));
         W.FOrientation = TextToIntDef0(GetPropertyText(image, 274));
     }
     ShowPicture(folder, name);
+}
+
+bool TPictureView::OrientationFromFile(const QString& name)
+{
+    return QStringList({QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")})
+               .contains(lowerExtension(name)) ||
+           IsRawFileName(name);
+}
+
+void TPictureView::DropPreloads()
+{
+    FLastShownItem = -1;
+    FBackwards = false;
+    FPreloader->Drop();
+}
+
+bool TPictureView::PreloadBusy() const
+{
+    return FPreloader->Busy();
+}
+
+void TPictureView::PreloadNeighbours()
+{
+    const int item = W.ThumbView->ItemIndex();
+    const int count = W.ThumbView->Count();
+    const QString folder = ListedFolder();
+    if (item < 0 || item >= count || RealFile(folder + W.ThumbView->ItemCaption(item)) != W.FCurFilePath)
+        return;
+    // Read ahead where the person goes: forwards unless they went back last.
+    if (FLastShownItem >= 0 && item != FLastShownItem)
+        FBackwards = item < FLastShownItem;
+    FLastShownItem = item;
+    const bool backwards = FBackwards;
+    const QSize client = W.ScrollBox1->viewport()->size();
+    std::vector<TPicturePreloader::TJob> jobs;
+    for (const int step : {backwards ? -1 : 1, backwards ? 1 : -1}) {
+        const int neighbour = item + step;
+        if (neighbour < 0 || neighbour >= count)
+            continue;
+        const QString name = W.ThumbView->ItemCaption(neighbour);
+        TPicturePreloader::TJob job;
+        // A member of an archive not extracted yet waits for its selection.
+        job.Path = RealFile(folder + name);
+        if (job.Path.contains(QLatin1Char('|')))
+            continue;
+        job.ClientWidth = client.width();
+        job.ClientHeight = client.height();
+        job.Fit = FitMode();
+        job.Quick = W.Commands->actQuickShow->isChecked();
+        job.MarkRotate = W.Commands->actMarkRotateInfo->isChecked();
+        job.Orientation = W.ThumbView->FileInfos()[neighbour]->Orientation;
+        job.ReadOrientation = job.Orientation == 0 && OrientationFromFile(name);
+        jobs.push_back(job);
+    }
+    FPreloader->Preload(std::move(jobs));
 }
 
 void TPictureView::ShowNotice(const QString& text)
@@ -288,6 +344,9 @@ void TPictureView::ShowPicture(const QString& folder, const QString& name)
         ClearPicStatus();
     }
     FZoom->PictureLoaded();
+    // Also after a reload: a new picture area wants its neighbours at its size.
+    if (!W.FDispBitmap.Empty())
+        PreloadNeighbours();
     if (OnPictureShown)
         OnPictureShown();
 }
@@ -482,24 +541,34 @@ void TPictureView::LayoutPaintBox(int w, int h)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int clientW = box->viewport()->width();
     const int clientH = box->viewport()->height();
-    if (h > clientH || w > clientW) {
-        if (!FitMode()) {
-            // From the top-left corner, also when it is larger in one direction only.
-            box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            W.PaintBox1->resize(w, h);
-            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            box->horizontalScrollBar()->setValue(0);
-            box->verticalScrollBar()->setValue(0);
-            return;
-        }
+    if ((h > clientH || w > clientW) && !FitMode()) {
+        // From the top-left corner, also when it is larger in one direction only.
+        box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        W.PaintBox1->resize(w, h);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->horizontalScrollBar()->setValue(0);
+        box->verticalScrollBar()->setValue(0);
+        return;
+    }
+    box->setAlignment(Qt::AlignCenter);
+    W.PaintBox1->resize(LaidOutSize(w, h, clientW, clientH, true));
+}
+
+QSize TPictureView::LaidOutSize(int w, int h, int clientW, int clientH, bool fit)
+{
+    if (fit && (h > clientH || w > clientW)) {
         const double r = std::min(double(clientH) / h, double(clientW) / w);
         // A very long, thin picture would round to nothing.
         w = std::max(1, static_cast<int>(std::nearbyint(w * r)));
         h = std::max(1, static_cast<int>(std::nearbyint(h * r)));
     }
-    box->setAlignment(Qt::AlignCenter);
-    W.PaintBox1->resize(w, h);
+    return QSize(w, h);
+}
+
+int TPictureView::NormalDegrees(int orientation)
+{
+    return orientation >= 1 && orientation <= 8 ? kNormalDegrees[orientation] : 0;
 }
 
 void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include <QSize>
 #include <QString>
 
 #include "effects/EffectTransforms.h"
@@ -19,6 +20,7 @@ class QWheelEvent;
 class TBitmap;
 class TGdipImage;
 class TMemberExtractor;
+class TPicturePreloader;
 class TZoom;
 class TfMain;
 
@@ -80,6 +82,17 @@ public:
     static bool IsQuickType(const QString& path);
     // In normal mode the file is decoded by the imaging layer rather than the picture classes.
     static bool IsGdipType(const QString& path);
+    // The paint box's size for a picture of W x H in a picture area of
+    // ClientW x ClientH: fitted into it in fit mode, else as it is.
+    static QSize LaidOutSize(int w, int h, int clientW, int clientH, bool fit);
+    // The degrees an EXIF orientation (1..8, 0 unknown) adds to the
+    // remembered rotation in normal mode.
+    static int NormalDegrees(int orientation);
+    // Forgets the pictures decoded ahead (another folder is listed).
+    void DropPreloads();
+    // Pictures next to the shown one are being decoded ahead.
+    bool PreloadBusy() const;
+
     // The marker file of Path that exists (~90, ~180, ~270 in that order; a
     // regular file, never a link), its angle, or 0.
     static int RotationMark(const QString& path, QString* markerPath = nullptr);
@@ -105,10 +118,20 @@ private:
     void ApplyResolutionRule(const TGdipImage& image);
     void StopPlayback();
     void FillWithBoxColour(TBitmap& bitmap) const;
+    // The view reads the orientation of a file of this name from the file
+    // when the list has none for it.
+    static bool OrientationFromFile(const QString& name);
+    // Starts decoding the list's neighbours of the shown picture.
+    void PreloadNeighbours();
 
     TfMain& W;
     std::unique_ptr<TZoom> FZoom;
     std::unique_ptr<TMemberExtractor> FExtractor;
+    std::unique_ptr<TPicturePreloader> FPreloader;
+    // The list index of the picture shown last, to read ahead in the
+    // direction the person goes.
+    int FLastShownItem = -1;
+    bool FBackwards = false;
     bool FFullScreen = false;
     bool FReloadOnResize = false;
     // Loads under way (a load can run inside another's event processing).

@@ -590,6 +590,8 @@ void TfMain::VornDirFileTree1Change()
 
 void TfMain::ThumbViewFindDir(const QString& imageDir)
 {
+    // Pictures read ahead in the folder before are not wanted any more.
+    FPictureView->DropPreloads();
     // The panel shortens the path to its width, the way long paths are.
     StatusBar1->SetPanelText(0, imageDir.isEmpty() ? QString() : withoutSlash(imageDir));
     StatusBar1->Panel(0)->repaint();

@@ -1,6 +1,9 @@
 #include "browse/VornThumbThread.h"
 
+#include <condition_variable>
+
 #include <QRect>
+#include <QThread>
 
 #include "browse/VornFileInfoList.h"
 #include "browse/VornSearchDirThread.h"
@@ -12,6 +15,7 @@ TVornThumbThread::TVornThumbThread(TVornThumbView* view, TVornFileInfoList* file
     : TVornThread(view)
     , FView(view)
     , FFileInfos(fileInfos)
+    , FPool(QThread::idealThreadCount())
 {
     Start();
 }
@@ -84,11 +88,12 @@ int TVornThumbThread::QueueCount() const
     return static_cast<int>(FQueue.size());
 }
 
-int TVornThumbThread::TakeOldest(QString& folder)
+int TVornThumbThread::TakeOldest(QString& folder, bool endRunWhenEmpty)
 {
     std::lock_guard<std::mutex> lock(FQueueLock);
     if (FQueue.empty()) {
-        FBusy = false;
+        if (endRunWhenEmpty)
+            FBusy = false;
         return -1;
     }
     const int index = FQueue.front();
@@ -104,28 +109,65 @@ void TVornThumbThread::EndRun()
     FBusy = false;
 }
 
+// One thumbnail handed to the pool: what it needs, by value, and its result.
+struct TVornThumbThread::TJob {
+    int Index = -1;
+    std::uint64_t Serial = 0;
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Done = false;
+    bool Failed = false;
+    TThumbnailResult Result;
+};
+
 void TVornThumbThread::Execute()
 {
     while (WaitForWake()) {
+        // Thumbnails being made, in the order they were taken: the results
+        // go into the records in that order, whichever is made first.
+        std::deque<std::shared_ptr<TJob>> window;
+        bool cancelled = false;
         for (;;) {
-            QString folder;
-            const int index = TakeOldest(folder);
-            if (index < 0)
+            while (!cancelled && static_cast<int>(window.size()) < FPool.ThreadCount()) {
+                QString folder;
+                const int index = TakeOldest(folder, window.empty());
+                if (index < 0)
+                    break;
+                try {
+                    if (std::shared_ptr<TJob> job = StartIndex(folder, index))
+                        window.push_back(std::move(job));
+                } catch (...) {
+                    // Only the handling of this index ends.
+                }
+                cancelled = RunCancelled();
+            }
+            if (window.empty() || cancelled)
                 break;
+            const std::shared_ptr<TJob> job = window.front();
+            window.pop_front();
+            WaitForJob(*job);
             try {
-                ProcessIndex(folder, index);
+                FinishIndex(*job);
             } catch (...) {
-                // Only the handling of this index ends.
             }
-            if (RunCancelled()) {
-                EndRun();
-                break;
-            }
+            cancelled = RunCancelled();
         }
+        // What is still being made is waited for (a decode ends soon), so
+        // that nothing of this run is at work when the next one begins.
+        for (const std::shared_ptr<TJob>& job : window)
+            WaitForJob(*job);
+        if (cancelled)
+            EndRun();
     }
 }
 
-void TVornThumbThread::ProcessIndex(const QString& folder, int index)
+void TVornThumbThread::WaitForJob(TJob& job)
+{
+    std::unique_lock<std::mutex> lock(job.Lock);
+    job.Finished.wait(lock, [&] { return job.Done; });
+}
+
+std::shared_ptr<TVornThumbThread::TJob> TVornThumbThread::StartIndex(const QString& folder, int index)
 {
     // The record and the item's place are the UI's: look at them there.
     bool wanted = false;
@@ -141,23 +183,13 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
             serial = info->Serial();
             fileName = info->FileName;
         }))
-        return;
+        return nullptr;
     if (!wanted)
-        return;
+        return nullptr;
 
-    // Stores into the record only when it is still the one at that index:
-    // a record that was removed or moved in the meantime is left alone.
-    auto storeInto = [&](const std::function<void(TVornFileInfo&)>& store) {
-        Synchronize([&] {
-            if (index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != serial)
-                return;
-            TVornFileInfo& info = *FFileInfos->Items(index);
-            if (info.Thumbnail || info.ThumbFailed)
-                return;
-            store(info);
-        });
-    };
-
+    auto job = std::make_shared<TJob>();
+    job->Index = index;
+    job->Serial = serial;
     TResolver resolver;
     TMaker maker;
     {
@@ -166,29 +198,61 @@ void TVornThumbThread::ProcessIndex(const QString& folder, int index)
         maker = FMaker;
     }
     QString path = folder + fileName;
-    // A member of an archive is made from its extracted file.
+    // A member of an archive is made from its extracted file. Extractions
+    // stay on this thread, one at a time; only the decoding goes to the pool.
     if (path.contains(QLatin1Char('|')) && resolver)
         path = resolver(path, [this] { return !RunCancelled(); });
     // An extraction stopped by a cancel says nothing about the member.
     if (RunCancelled())
-        return;
-    bool failed = path.contains(QLatin1Char('|')) || !PathExists(path);
-    TThumbnailResult result;
-    if (!failed) {
+        return nullptr;
+    if (path.contains(QLatin1Char('|')) || !PathExists(path)) {
+        job->Failed = true;
+        job->Done = true;
+        return job;
+    }
+    const int width = FThumbWidth.load();
+    const int height = FThumbHeight.load();
+    const bool useCache = FUseCache.load();
+    const TThumbnailCache cache = FCache;
+    FPool.Submit([job, path, width, height, useCache, cache, maker] {
+        TThumbnailResult result;
+        bool failed = false;
         try {
-            const TThumbnailCache* cache = FUseCache.load() ? &FCache : nullptr;
-            result = maker ? maker(path, FThumbWidth.load(), FThumbHeight.load(), cache)
-                           : MakeThumbnail(path, FThumbWidth.load(), FThumbHeight.load(), cache);
+            const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
+            result = maker ? maker(path, width, height, usedCache) : MakeThumbnail(path, width, height, usedCache);
             failed = result.Failed;
         } catch (...) {
             failed = true;
         }
-    }
-    if (failed) {
+        std::lock_guard<std::mutex> lock(job->Lock);
+        job->Result = std::move(result);
+        job->Failed = failed;
+        job->Done = true;
+        job->Finished.notify_all();
+    });
+    return job;
+}
+
+void TVornThumbThread::FinishIndex(TJob& job)
+{
+    const int index = job.Index;
+    // Stores into the record only when it is still the one at that index:
+    // a record that was removed or moved in the meantime is left alone.
+    auto storeInto = [&](const std::function<void(TVornFileInfo&)>& store) {
+        Synchronize([&] {
+            if (index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != job.Serial)
+                return;
+            TVornFileInfo& info = *FFileInfos->Items(index);
+            if (info.Thumbnail || info.ThumbFailed)
+                return;
+            store(info);
+        });
+    };
+    if (job.Failed) {
         storeInto([](TVornFileInfo& info) { info.ThumbFailed = true; });
         return;
     }
-
+    const TThumbnailResult& result = job.Result;
     storeInto([&](TVornFileInfo& info) {
         info.ImageInfo = result.ImageInfo;
         static_cast<TExifFields&>(info) = result.Exif;

@@ -3,7 +3,10 @@
 // takes them oldest first, skips those no longer visible, makes each
 // thumbnail with the imaging layer and hands the result to the UI thread,
 // which stores it into the record (only if that record is still the one at
-// that index) and repaints the cell. Owned by the view; created idle with it.
+// that index) and repaints the cell. The making itself runs on a pool of
+// workers, one per core, as many at once as there are workers; the results
+// are stored one at a time in the order the items were taken. Owned by the
+// view; created idle with it.
 // The queue, the resolver of archive members and the maker are the only
 // state shared with the UI outside synchronised calls: one lock guards them,
 // held for single operations. Outside synchronised calls the thread touches
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -22,6 +26,7 @@
 #include "browse/VornThread.h"
 #include "imaging/ThumbnailCache.h"
 #include "imaging/ThumbnailMaker.h"
+#include "support/WorkerPool.h"
 
 class TVornFileInfoList;
 class TVornThumbView;
@@ -67,11 +72,18 @@ protected:
     void Execute() override;
 
 private:
-    // The oldest index, or -1 (then the run is over: busy is cleared under
-    // the same lock, so that an Enqueue right after wakes the thread).
-    int TakeOldest(QString& folder);
+    struct TJob;
+    // The oldest index, or -1; then, with EndRunWhenEmpty, the run is over:
+    // busy is cleared under the same lock, so that an Enqueue right after
+    // wakes the thread.
+    int TakeOldest(QString& folder, bool endRunWhenEmpty);
     void EndRun();
-    void ProcessIndex(const QString& folder, int index);
+    // Hands the making of Index's thumbnail to the pool; null when it is not
+    // wanted any more.
+    std::shared_ptr<TJob> StartIndex(const QString& folder, int index);
+    static void WaitForJob(TJob& job);
+    // Stores a made thumbnail into its record, on the UI thread.
+    void FinishIndex(TJob& job);
 
     TVornThumbView* FView;
     TVornFileInfoList* FFileInfos;
@@ -87,4 +99,5 @@ private:
     QString FFolder;
     TResolver FResolver;
     TMaker FMaker;
+    TWorkerPool FPool;
 };

@@ -76,21 +76,6 @@ void resample(TBitmap& dest, const TBitmap& source, TInterpolationMode mode)
         ResampleBilinear(dest, source);
 }
 
-// The largest DCT reduction whose output still covers width x height, and
-// under the pixel bound in any case.
-int jpegDenomFor(int fullW, int fullH, int width, int height)
-{
-    for (int denom : {8, 4, 2}) {
-        if (JpegScaledDimension(fullW, denom) >= width && JpegScaledDimension(fullH, denom) >= height)
-            return denom;
-    }
-    for (int denom : {1, 2, 4, 8}) {
-        if (withinBound(JpegScaledDimension(fullW, denom), JpegScaledDimension(fullH, denom)))
-            return denom;
-    }
-    return 0;
-}
-
 // Blends straight-alpha ARGB pixels over a 24-bit row.
 void blendRow(const QRgb* src, std::uint8_t* dst, int count)
 {
@@ -128,7 +113,7 @@ bool sourceFor(TGdipImage::TData& d, int width, int height, TBitmap& scaled, con
     rgb = nullptr;
     argb = nullptr;
     if (d.Format == TGdipImage::FormatJpeg && !d.PixelsOwn && !d.HasPixels()) {
-        const int denom = jpegDenomFor(d.Width, d.Height, width, height);
+        const int denom = JpegDenomForBox(d.Width, d.Height, width, height);
         if (denom > 1) {
             if (!d.CompleteBytes())
                 return false;
@@ -234,7 +219,7 @@ TGdipStatus TGdipImage::DrawImage(TBitmap& dest, int x, int y, int width, int he
         // Fitting a JPEG whose DCT-scaled size is the destination's: decode
         // straight into the destination.
         if (whole && d->Format == FormatJpeg && !d->PixelsOwn && !d->HasPixels()) {
-            const int denom = jpegDenomFor(d->Width, d->Height, width, height);
+            const int denom = JpegDenomForBox(d->Width, d->Height, width, height);
             if (denom > 1 && JpegScaledDimension(d->Width, denom) == width &&
                 JpegScaledDimension(d->Height, denom) == height) {
                 if (!d->CompleteBytes())

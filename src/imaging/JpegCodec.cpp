@@ -15,6 +15,7 @@
 #include "effects/Bitmap.h"
 #include "imaging/ColourTransform.h"
 #include "imaging/GdipTypes.h"
+#include "imaging/JpegDecodeStore.h"
 
 namespace {
 
@@ -214,6 +215,22 @@ int JpegScaledDimension(int fullSize, int denom)
     return static_cast<int>((static_cast<long long>(fullSize) + denom - 1) / denom);
 }
 
+int JpegDenomForBox(int fullWidth, int fullHeight, int width, int height)
+{
+    for (int denom : {8, 4, 2}) {
+        if (JpegScaledDimension(fullWidth, denom) >= width && JpegScaledDimension(fullHeight, denom) >= height)
+            return denom;
+    }
+    const auto withinBound = [](int w, int h) {
+        return w > 0 && h > 0 && static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) <= MaxDecodePixels;
+    };
+    for (int denom : {1, 2, 4, 8}) {
+        if (withinBound(JpegScaledDimension(fullWidth, denom), JpegScaledDimension(fullHeight, denom)))
+            return denom;
+    }
+    return 0;
+}
+
 bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& header)
 {
     header = TJpegHeader();
@@ -263,6 +280,15 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast, TJpegPurpose purpose)
+{
+    // A decode made ahead of time for exactly this call is taken as it is.
+    if (TJpegDecodeStore::Take(data, size, {denom, fast, purpose, TColourTransform::Enabled()}, out))
+        return true;
+    return DecodeJpegFresh(data, size, denom, out, fast, purpose);
+}
+
+bool DecodeJpegFresh(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast,
+                     TJpegPurpose purpose)
 {
     const bool thumbnail = purpose == TJpegPurpose::Thumbnail;
     if (!data || size < 4)

@@ -2,7 +2,8 @@
 // (1/2, 1/4, 1/8) decoding of colour, grey and CMYK/YCCK JPEGs, and quality-90
 // baseline encoding. libjpeg's errors are caught in JpegCodec.cpp and come
 // back as a false result; its types never leave that file.
-// Any thread; no shared state.
+// Any thread; the only shared state is the store of decodes made ahead
+// (TJpegDecodeStore), which is thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,10 @@ bool ReadJpegHeader(const std::uint8_t* data, std::size_t size, TJpegHeader& hea
 // The dimension libjpeg gives a full-size dimension at 1/denom.
 int JpegScaledDimension(int fullSize, int denom);
 
+// The largest DCT reduction whose output still covers width x height, and
+// under the pixel bound in any case; 0 when even 1/8 is over the bound.
+int JpegDenomForBox(int fullWidth, int fullHeight, int width, int height);
+
 // How much a decode may take: a picture for display, or a thumbnail, whose
 // output and whose coefficient buffers (progressive files) are held far
 // lower.
@@ -61,8 +66,13 @@ enum class TJpegPurpose { Display, Thumbnail };
 // short decodes as far as its data goes. When out already has the output size
 // its buffer is written in place. False, with out left as it was, when nothing
 // could be decoded.
+// A decode made ahead of time for the same call (TJpegDecodeStore) is taken
+// instead of decoding.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false,
                 TJpegPurpose purpose = TJpegPurpose::Display);
+// The same, always decoding.
+bool DecodeJpegFresh(const std::uint8_t* data, std::size_t size, int denom, TBitmap& out, bool fast = false,
+                     TJpegPurpose purpose = TJpegPurpose::Display);
 
 // Encodes a 24-bit bitmap as a baseline JPEG of the given quality. Empty on
 // failure.

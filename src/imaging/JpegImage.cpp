@@ -125,6 +125,11 @@ void TJpegImage::Assign(const TBitmap& bitmap)
     FComponents = 3;
 }
 
+int TJpegImage::ScaleDenom(TJpegScale scale)
+{
+    return denomOf(scale);
+}
+
 TJpegScale TJpegImage::ScaleForBox(int width, int height, int boxWidth, int boxHeight)
 {
     if (boxWidth <= 0 || boxHeight <= 0)

@@ -46,6 +46,8 @@ public:
     // rx = width div boxWidth, ry = height div boxHeight; both >= 8 -> 1/8;
     // both >= 4 -> 1/4; both >= 2 and rx * ry >= 8 -> 1/2; else full size.
     static TJpegScale ScaleForBox(int width, int height, int boxWidth, int boxHeight);
+    // The DCT reduction a scale decodes at (1, 2, 4 or 8).
+    static int ScaleDenom(TJpegScale scale);
 
 private:
     QByteArray FData;

@@ -4,6 +4,7 @@
 // away, vanished and broken files, and records removed while it works.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include "VornThumbViewTestSupport.h"
 #include "browse/VornThumbThread.h"
@@ -522,4 +525,32 @@ TEST_F(ThumbThreadTest, NextListingGoesOnPastAWorkerStuckInARead)
 
     hang.Release();
     EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
+}
+
+// Thumbnails are made on every core, but go into the records in the order
+// they were taken: the one after a slow file is made meanwhile and waits.
+TEST_F(ThumbThreadTest, ThumbnailsMadeMeanwhileAreStoredInTheirOrder)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: thumbnails are made one at a time";
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteJpeg(Path(QLatin1String(name)), 64, 48));
+    THangingMaker hang({QStringLiteral("a.jpg")});
+    auto made = std::make_shared<std::atomic<int>>(0);
+    const TVornThumbThread::TMaker hanging = hang.Maker();
+    Thread().SetMaker([hanging, made](const QString& path, int w, int h, const TThumbnailCache* cache) {
+        TThumbnailResult result = hanging(path, w, h, cache);
+        ++*made;
+        return result;
+    });
+    View->ListDir(Dir.path(), false, false);
+    Paint();
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1 && made->load() >= 1; }))
+        << "nothing was made while the first file was slow";
+    QTest::qWait(50);
+    EXPECT_FALSE(Info(QStringLiteral("b.jpg")).Thumbnail) << "a later thumbnail went in before the slow one";
+    hang.Release();
+    ASSERT_TRUE(WaitUntilVisibleDone());
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_TRUE(Info(QLatin1String(name)).Thumbnail) << name;
 }

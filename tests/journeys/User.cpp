@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/PictureView.h"
 #include "app/fMain.h"
 #include "widgets/PaintBox.h"
 #include "app/ScrollBox.h"
@@ -623,7 +624,7 @@ void TUser::Settle(int timeoutMs)
 {
     const bool settled = QTest::qWaitFor(
         [this] {
-            return !W.StartupBusy() && !W.ThumbView->ListingBusy();
+            return !W.StartupBusy() && !W.ThumbView->ListingBusy() && !W.PictureView().PreloadBusy();
         },
         timeoutMs);
     EXPECT_TRUE(settled) << "the window never settled";
