@@ -128,26 +128,36 @@ void TVornThumbThread::Execute()
         std::deque<std::shared_ptr<TJob>> window;
         bool cancelled = false;
         for (;;) {
-            while (!cancelled && static_cast<int>(window.size()) < FPool.ThreadCount()) {
-                QString folder;
-                const int index = TakeOldest(folder, window.empty());
+            // As many as there are workers are taken at once, and looked at
+            // on the UI thread in one call: each call waits for the UI.
+            QString folder;
+            std::vector<int> taken;
+            while (!cancelled && static_cast<int>(window.size() + taken.size()) < FPool.ThreadCount()) {
+                const int index = TakeOldest(folder, window.empty() && taken.empty());
                 if (index < 0)
                     break;
+                taken.push_back(index);
+            }
+            if (!taken.empty()) {
                 try {
-                    if (std::shared_ptr<TJob> job = StartIndex(folder, index))
-                        window.push_back(std::move(job));
+                    StartIndices(folder, taken, window);
                 } catch (...) {
-                    // Only the handling of this index ends.
+                    // Only the handling of these indexes ends.
                 }
                 cancelled = RunCancelled();
+                continue;
             }
             if (window.empty() || cancelled)
                 break;
-            const std::shared_ptr<TJob> job = window.front();
-            window.pop_front();
-            WaitForJob(*job);
+            // The first in line, and all made after it, go in together.
+            WaitForJob(*window.front());
+            std::vector<std::shared_ptr<TJob>> done;
+            while (!window.empty() && JobDone(*window.front())) {
+                done.push_back(window.front());
+                window.pop_front();
+            }
             try {
-                FinishIndex(*job);
+                FinishJobs(done);
             } catch (...) {
             }
             cancelled = RunCancelled();
@@ -161,35 +171,40 @@ void TVornThumbThread::Execute()
     }
 }
 
+bool TVornThumbThread::JobDone(TJob& job)
+{
+    std::lock_guard<std::mutex> lock(job.Lock);
+    return job.Done;
+}
+
 void TVornThumbThread::WaitForJob(TJob& job)
 {
     std::unique_lock<std::mutex> lock(job.Lock);
     job.Finished.wait(lock, [&] { return job.Done; });
 }
 
-std::shared_ptr<TVornThumbThread::TJob> TVornThumbThread::StartIndex(const QString& folder, int index)
+void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int>& indexes,
+                                    std::deque<std::shared_ptr<TJob>>& window)
 {
-    // The record and the item's place are the UI's: look at them there.
-    bool wanted = false;
-    std::uint64_t serial = 0;
-    QString fileName;
+    // The records and the items' places are the UI's: look at them there.
+    struct TWanted {
+        int Index;
+        std::uint64_t Serial;
+        QString FileName;
+    };
+    std::vector<TWanted> wanted;
     if (!Synchronize([&] {
-            if (index >= FFileInfos->Count() || !FView->ItemIconVisible(index))
-                return;
-            const TVornFileInfo* info = FFileInfos->Items(index);
-            if (info->Thumbnail || info->ThumbFailed)
-                return;
-            wanted = true;
-            serial = info->Serial();
-            fileName = info->FileName;
+            for (const int index : indexes) {
+                if (index >= FFileInfos->Count() || !FView->ItemIconVisible(index))
+                    continue;
+                const TVornFileInfo* info = FFileInfos->Items(index);
+                if (info->Thumbnail || info->ThumbFailed)
+                    continue;
+                wanted.push_back({index, info->Serial(), info->FileName});
+            }
         }))
-        return nullptr;
-    if (!wanted)
-        return nullptr;
+        return;
 
-    auto job = std::make_shared<TJob>();
-    job->Index = index;
-    job->Serial = serial;
     TResolver resolver;
     TMaker maker;
     {
@@ -197,70 +212,79 @@ std::shared_ptr<TVornThumbThread::TJob> TVornThumbThread::StartIndex(const QStri
         resolver = FResolver;
         maker = FMaker;
     }
-    QString path = folder + fileName;
-    // A member of an archive is made from its extracted file. Extractions
-    // stay on this thread, one at a time; only the decoding goes to the pool.
-    if (path.contains(QLatin1Char('|')) && resolver)
-        path = resolver(path, [this] { return !RunCancelled(); });
-    // An extraction stopped by a cancel says nothing about the member.
-    if (RunCancelled())
-        return nullptr;
-    if (path.contains(QLatin1Char('|')) || !PathExists(path)) {
-        job->Failed = true;
-        job->Done = true;
-        return job;
-    }
     const int width = FThumbWidth.load();
     const int height = FThumbHeight.load();
     const bool useCache = FUseCache.load();
     const TThumbnailCache cache = FCache;
-    FPool.Submit([job, path, width, height, useCache, cache, maker] {
-        TThumbnailResult result;
-        bool failed = false;
-        try {
-            const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
-            result = maker ? maker(path, width, height, usedCache) : MakeThumbnail(path, width, height, usedCache);
-            failed = result.Failed;
-        } catch (...) {
-            failed = true;
+    for (const TWanted& item : wanted) {
+        auto job = std::make_shared<TJob>();
+        job->Index = item.Index;
+        job->Serial = item.Serial;
+        QString path = folder + item.FileName;
+        // A member of an archive is made from its extracted file. Extractions
+        // stay on this thread, one at a time; only the decoding goes to the pool.
+        if (path.contains(QLatin1Char('|')) && resolver)
+            path = resolver(path, [this] { return !RunCancelled(); });
+        // An extraction stopped by a cancel says nothing about the member.
+        if (RunCancelled())
+            return;
+        if (path.contains(QLatin1Char('|')) || !PathExists(path)) {
+            job->Failed = true;
+            job->Done = true;
+            window.push_back(std::move(job));
+            continue;
         }
-        std::lock_guard<std::mutex> lock(job->Lock);
-        job->Result = std::move(result);
-        job->Failed = failed;
-        job->Done = true;
-        job->Finished.notify_all();
-    });
-    return job;
+        FPool.Submit([job, path, width, height, useCache, cache, maker] {
+            TThumbnailResult result;
+            bool failed = false;
+            try {
+                const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
+                result = maker ? maker(path, width, height, usedCache) : MakeThumbnail(path, width, height, usedCache);
+                failed = result.Failed;
+            } catch (...) {
+                failed = true;
+            }
+            std::lock_guard<std::mutex> lock(job->Lock);
+            job->Result = std::move(result);
+            job->Failed = failed;
+            job->Done = true;
+            job->Finished.notify_all();
+        });
+        window.push_back(std::move(job));
+    }
 }
 
-void TVornThumbThread::FinishIndex(TJob& job)
+void TVornThumbThread::FinishJobs(const std::vector<std::shared_ptr<TJob>>& jobs)
 {
-    const int index = job.Index;
+    if (jobs.empty())
+        return;
+    Synchronize([&] {
+        for (const std::shared_ptr<TJob>& job : jobs)
+            StoreJob(*job);
+    });
+}
+
+void TVornThumbThread::StoreJob(TJob& job)
+{
     // Stores into the record only when it is still the one at that index:
     // a record that was removed or moved in the meantime is left alone.
-    auto storeInto = [&](const std::function<void(TVornFileInfo&)>& store) {
-        Synchronize([&] {
-            if (index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != job.Serial)
-                return;
-            TVornFileInfo& info = *FFileInfos->Items(index);
-            if (info.Thumbnail || info.ThumbFailed)
-                return;
-            store(info);
-        });
-    };
+    const int index = job.Index;
+    if (index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != job.Serial)
+        return;
+    TVornFileInfo& info = *FFileInfos->Items(index);
+    if (info.Thumbnail || info.ThumbFailed)
+        return;
     if (job.Failed) {
-        storeInto([](TVornFileInfo& info) { info.ThumbFailed = true; });
+        info.ThumbFailed = true;
         return;
     }
     const TThumbnailResult& result = job.Result;
-    storeInto([&](TVornFileInfo& info) {
-        info.ImageInfo = result.ImageInfo;
-        static_cast<TExifFields&>(info) = result.Exif;
-        // The picture comes last: the record shows it only once it is complete.
-        info.Thumbnail = result.Thumbnail;
-        if (info.HasExifInfo && FView->OnGetExifInfo && FView->ItemFocused() == index)
-            FView->OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength,
-                info.DTOrigin, info.Orientation);
-        FView->ThumbDone(FView->ItemBoundsRect(index));
-    });
+    info.ImageInfo = result.ImageInfo;
+    static_cast<TExifFields&>(info) = result.Exif;
+    // The picture comes last: the record shows it only once it is complete.
+    info.Thumbnail = result.Thumbnail;
+    if (info.HasExifInfo && FView->OnGetExifInfo && FView->ItemFocused() == index)
+        FView->OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength,
+            info.DTOrigin, info.Orientation);
+    FView->ThumbDone(FView->ItemBoundsRect(index));
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include <QString>
 
@@ -78,12 +79,16 @@ private:
     // wakes the thread.
     int TakeOldest(QString& folder, bool endRunWhenEmpty);
     void EndRun();
-    // Hands the making of Index's thumbnail to the pool; null when it is not
-    // wanted any more.
-    std::shared_ptr<TJob> StartIndex(const QString& folder, int index);
+    // Hands the making of the thumbnails of Indexes still wanted to the
+    // pool, adding them to Window in that order.
+    void StartIndices(const QString& folder, const std::vector<int>& indexes, std::deque<std::shared_ptr<TJob>>& window);
     static void WaitForJob(TJob& job);
-    // Stores a made thumbnail into its record, on the UI thread.
-    void FinishIndex(TJob& job);
+    static bool JobDone(TJob& job);
+    // Stores made thumbnails into their records, in that order, in one call
+    // on the UI thread.
+    void FinishJobs(const std::vector<std::shared_ptr<TJob>>& jobs);
+    // UI thread.
+    void StoreJob(TJob& job);
 
     TVornThumbView* FView;
     TVornFileInfoList* FFileInfos;
