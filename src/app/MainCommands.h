@@ -82,6 +82,7 @@ public:
     QAction* actLevorotation90 = nullptr;
     QAction* actDextrorotation90 = nullptr;
     QAction* actRotate180 = nullptr;
+    QAction* actApplyRotation = nullptr;
 
     // Extra (GIF playback)
     QAction* actQuickGif = nullptr;
@@ -91,6 +92,9 @@ public:
     // Other, DirTree, Help
     QAction* actFileProp = nullptr;
     QAction* actEditExif = nullptr;
+    QAction* actRename = nullptr;
+    QAction* actCopyTo = nullptr;
+    QAction* actMoveTo = nullptr;
     QAction* actUpdateDir = nullptr;
     QAction* actAbout = nullptr;
 

@@ -321,6 +321,7 @@ void TfMain::LoadSettings()
     treeOptions.setFlag(vdfFindZip, s.ShowArchives);
     VornDirFileTree1->SetOptions(treeOptions);
     FCurFileName = s.LastSelectImage;
+    FTransferTargets = s.TransferTargets;
 
     for (int n = 0; n < TRecentFolders::Count; ++n) {
         const QString& path = s.Recent[static_cast<std::size_t>(n)];
@@ -376,6 +377,7 @@ void TfMain::SaveSettings()
     s.ShowPicTip = c.actShowPicTip->isChecked();
     s.UseThumbnailCache = c.actUseThumbnailCache->isChecked();
     s.ColourManage = c.actColourManage->isChecked();
+    s.TransferTargets = FTransferTargets;
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();

@@ -81,6 +81,8 @@ void TfMain::ConnectCommands()
     ConnectFileCommands();
     ConnectAdjustmentDialogs();
     ConnectExifEditor();
+    ConnectRename();
+    ConnectTransfer();
 }
 
 void TfMain::ConnectFileCommands()
