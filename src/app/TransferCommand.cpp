@@ -4,7 +4,8 @@
 // A taken name is asked about (replace, skip, keep both, optionally for all
 // the rest); many files show progress and can be cancelled; moved pictures
 // leave the list without a new listing, and the shown picture's neighbour
-// is shown when it went.
+// is shown when it went. A thumbnail dragged onto a folder of the tree is
+// moved there (copied with Ctrl, or to another file system).
 #include <optional>
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include "app/Settings.h"
 #include "app/StatusBar.h"
 #include "app/fMain.h"
+#include "browse/VornDirFileTree.h"
 #include "browse/VornFileInfo.h"
 #include "browse/VornThumbView.h"
 #include "imaging/ThumbnailCache.h"
@@ -35,6 +37,10 @@ void TfMain::ConnectTransfer()
 {
     ConnectGuarded(Commands->actCopyTo, &QAction::triggered, this, [this] { TransferSelected(false); });
     ConnectGuarded(Commands->actMoveTo, &QAction::triggered, this, [this] { TransferSelected(true); });
+    // The thumbnail dragged onto a folder of the tree is the selected one.
+    VornDirFileTree1->OnDropPictures = [this](const QString& folder, bool move) {
+        RunGuarded(this, [&] { TransferSelected(move, folder); });
+    };
 }
 
 void TfMain::TransferSelected(bool move, const QString& chosenFolder)

@@ -582,7 +582,10 @@ void TfMain::DropFiles(const QStringList& names)
 
 void TfMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    // Thumbnails dragged out of our own list drop only on tree folders.
+    if (event->source() == ThumbView)
+        event->ignore();
+    else if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -68,7 +71,9 @@ TVornThumbView::TVornThumbView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionRectVisible(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(false);
+    // The selected picture can be dragged onto a folder of the tree.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     UpdateLayout();
 
@@ -155,6 +160,24 @@ void TVornThumbView::MeasureCaptionHeight()
 {
     // The height of a line of text ("AWX") in the view's font, less one.
     FCaptionHeight = QFontMetrics(font()).height() - 1;
+}
+
+void TVornThumbView::startDrag(Qt::DropActions)
+{
+    // Members of archives are extracted copies: nothing to move.
+    if (FImageDir.isEmpty() || FImageDir.contains(QLatin1Char('|')))
+        return;
+    QList<QUrl> urls;
+    for (int i = 0; i < Count(); ++i)
+        if (IsSelected(i))
+            urls << QUrl::fromLocalFile(FImageDir + FFileInfos.Items(i)->FileName);
+    if (urls.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QDrag drag(this);
+    drag.setMimeData(data);
+    drag.exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
 void TVornThumbView::RemoveItems(const QStringList& fileNames)

@@ -177,6 +177,8 @@ public:
     void keyboardSearch(const QString& search) override;
 
 protected:
+    // Drags the selected pictures' files as file URLs (move or copy).
+    void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -269,3 +269,4 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
     EXPECT_EQ(ShownFile(), folder + QStringLiteral("/c.jpg"));
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures moved: 1"));
 }
+
