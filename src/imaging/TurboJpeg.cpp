@@ -1,5 +1,7 @@
 #include "imaging/TurboJpeg.h"
 
+#include <algorithm>
+
 #include <turbojpeg.h>
 
 namespace {
@@ -124,8 +126,12 @@ bool TurnJpegData(const QByteArray& jpeg, TJpegTurn turn, bool trim, QByteArray&
     // Without it a progressive file would come out baseline.
     if (isProgressive(jpeg))
         transform.options |= TJXOPT_PROGRESSIVE;
-    unsigned char* result = nullptr;
-    unsigned long resultSize = 0;
+    // Room for about the input's size up front: the result is as large,
+    // and a buffer grown from nothing would be copied over and over.
+    unsigned long resultSize = static_cast<unsigned long>(jpeg.size()) + 65536;
+    unsigned char* result = tjAlloc(static_cast<int>(std::min<unsigned long>(resultSize, 0x7FFFFFFF)));
+    if (!result)
+        resultSize = 0;
     const int status = tjTransform(handle.Get(), bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()), 1, &result,
                                    &resultSize, &transform, 0);
     // A warning (damaged data that could be read past) still leaves a whole

@@ -94,4 +94,4 @@ int runTransform(const QStringList& args)
 
 } // namespace
 
-MIREL_TOOL_COMMAND(transform, "transform", Synopsis, runTransform);
+MIREL_TOOL_FILE_COMMAND(transform, "transform", Synopsis, runTransform);
