@@ -8,7 +8,7 @@ MIREL_BUILD="${MIREL_BUILD:-$MIREL_ROOT/build}"
 MIREL_PACKAGES=(
   cmake ninja-build pkg-config g++
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
-  libjpeg62-turbo-dev libexiv2-dev libglib2.0-dev libarchive-dev libarchive-tools
+  libjpeg62-turbo-dev libturbojpeg0-dev libexiv2-dev libglib2.0-dev libarchive-dev libarchive-tools
   libheif-dev libjxl-dev liblcms2-dev libraw-dev zlib1g-dev libxcb1-dev libheif-examples libavif-bin libjxl-tools heif-thumbnailer
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n shared-mime-info desktop-file-utils

@@ -119,6 +119,8 @@ void TMainCommands::CreateActions(QMainWindow* window)
     actDextrorotation90 = make({"actDextrorotation90", "Adjust", "&Dextrorotation 90 Degrees",
                                 "Rotation to the right (clockwise direction) 90 degrees", {ctrl(Qt::Key_Right)}});
     actRotate180 = make({"actRotate180", "Adjust", "R&atate 180 Degrees", "", {ctrl(Qt::Key_Down), ctrl(Qt::Key_Up)}});
+    actApplyRotation = make({"actApplyRotation", "Adjust", "A&pply Rotation to File",
+                             "Turn the selected JPEG pictures upright in their files, without loss", {}});
 
     actQuickGif = make({"actQuickGif", "Extra", "Speed &Up", "Speed up GIF animation", {ctrl(Qt::Key_K)}});
     actSlowGif = make({"actSlowGif", "Extra", "Speed &Down", "Speed down GIF animation", {ctrl(Qt::Key_M)}});
@@ -126,6 +128,11 @@ void TMainCommands::CreateActions(QMainWindow* window)
 
     actFileProp = make({"actFileProp", "Other", "Current &File Property", "Show system properties of current file", {}});
     actEditExif = make({"actEditExif", "Other", "Edit &Exif Properties", "Edit exif properties", {key(Qt::Key_F2)}});
+    // F2 belongs to the EXIF editor.
+    actRename = make({"actRename", "Other", "Rena&me...", "Rename the selected picture",
+                      {QKeySequence(Qt::SHIFT | Qt::Key_F2)}});
+    actCopyTo = make({"actCopyTo", "File", "Cop&y To Folder...", "Copy the selected pictures into another folder", {}});
+    actMoveTo = make({"actMoveTo", "File", "Mo&ve To Folder...", "Move the selected pictures into another folder", {}});
     actUpdateDir = make({"actUpdateDir", "DirTree", "&Update Current Folder", "", {key(Qt::Key_F10)}});
     actAbout = make({"actAbout", "Help", "&About...", "", {}});
 }
@@ -146,6 +153,10 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miFile, "R5", actSaveCurrPic);
     CreateMenuItem(miFile, "A2", actSaveAs);
     CreateMenuItem(miFile, "R7", actAutoBrowse);
+    CreateSeparator(miFile);
+    CreateMenuItem(miFile, "Rename2", actRename);
+    CreateMenuItem(miFile, "CopyTo1", actCopyTo);
+    CreateMenuItem(miFile, "MoveTo1", actMoveTo);
     CreateSeparator(miFile);
     CreateMenuItem(miFile, "L1", actLastPicture);
     CreateMenuItem(miFile, "N30", actNextPicture);
@@ -200,6 +211,7 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miAdjust, "N90L1", actLevorotation90);
     CreateMenuItem(miAdjust, "N90D1", actDextrorotation90);
     CreateMenuItem(miAdjust, "N1801", actRotate180);
+    CreateMenuItem(miAdjust, "ApplyRotation1", actApplyRotation);
 
     miView = mainMenu("miView", "&View");
     CreateMenuItem(miView, "B7", actSetAutoBrowse);
@@ -259,6 +271,10 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateSeparator(pmPreview);
     CreateMenuItem(pmPreview, "I2", actShowPicTip);
     CreateMenuItem(pmPreview, "G3", actEditExif);
+    CreateMenuItem(pmPreview, "Rename1", actRename);
+    CreateMenuItem(pmPreview, "CopyTo2", actCopyTo);
+    CreateMenuItem(pmPreview, "MoveTo2", actMoveTo);
+    CreateMenuItem(pmPreview, "ApplyRotation2", actApplyRotation);
     CreateSeparator(pmPreview);
     pmiMultiProps = CreateClickItem(pmPreview, "pmiMultiProps", "All File &Information", "Show total info of all pictures");
     CreateMenuItem(pmPreview, "pmiFileProp", actFileProp);

@@ -83,6 +83,7 @@ public:
     QAction* actLevorotation90 = nullptr;
     QAction* actDextrorotation90 = nullptr;
     QAction* actRotate180 = nullptr;
+    QAction* actApplyRotation = nullptr;
 
     // Extra (GIF playback)
     QAction* actQuickGif = nullptr;
@@ -92,6 +93,9 @@ public:
     // Other, DirTree, Help
     QAction* actFileProp = nullptr;
     QAction* actEditExif = nullptr;
+    QAction* actRename = nullptr;
+    QAction* actCopyTo = nullptr;
+    QAction* actMoveTo = nullptr;
     QAction* actUpdateDir = nullptr;
     QAction* actAbout = nullptr;
 

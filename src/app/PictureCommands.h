@@ -1,7 +1,8 @@
 // TPictureCommands: the handlers of the effect and adjustment commands on the
 // shown picture ("timed" ones through the picture view's ApplyToPicture,
 // "direct" ones on the display bitmap), the rotations with their marker
-// files, the merge and cover colours with the colour dialog, the cover rate
+// files and "Apply Rotation to File" (the lossless turn of the selected JPEG
+// files by their EXIF orientation and rotation markers), the merge and cover colours with the colour dialog, the cover rate
 // and the folder tree's background colour. Works on the main window's state;
 // owned by it; UI thread.
 #pragma once
@@ -27,6 +28,9 @@ public:
     // A timed turn, then the rotation marker gets Delta more degrees.
     void Rotate(TEffectTransform transform, int delta);
 
+    // Makes the selected JPEG files upright in the file, losslessly; asks
+    // once whether partial edge blocks may be dropped.
+    void actApplyRotationExecute();
     void actMergeColorExecute();
     void actCoverExecute();
     void actCoverPercentExecute();

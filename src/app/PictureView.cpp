@@ -178,15 +178,7 @@ QString TPictureView::ListedFolder() const
 
 int TPictureView::RotationMark(const QString& path, QString* markerPath)
 {
-    for (int angle : {90, 180, 270}) {
-        const QString marker = path + QStringLiteral("~%1").arg(angle);
-        if (IsMarkerFile(marker)) {
-            if (markerPath)
-                *markerPath = marker;
-            return angle;
-        }
-    }
-    return 0;
+    return RotationMarkOf(path, markerPath);
 }
 
 void TPictureView::ThumbViewSelectItem(int item, bool selected)

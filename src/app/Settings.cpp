@@ -17,6 +17,7 @@ const QString kTree = QStringLiteral("Tree");
 const QString kView = QStringLiteral("View");
 const QString kRecent = QStringLiteral("Recent");
 const QString kConfig = QStringLiteral("Config");
+const QString kOrganise = QStringLiteral("Organise");
 
 QString withSlash(const QString& path)
 {
@@ -100,6 +101,12 @@ void TSettings::LoadFrom(const TIniFile& ini)
     LightM = ini.ReadInteger(kConfig, QStringLiteral("LightM"), LightM);
     LightN = ini.ReadInteger(kConfig, QStringLiteral("LightN"), LightN);
     CycleBrowse = ini.ReadBool(kConfig, QStringLiteral("CycleBrowse"), CycleBrowse);
+    TransferTargets.clear();
+    for (int n = 1; n <= MaxTransferTargets; ++n) {
+        const QString target = ini.ReadString(kOrganise, QStringLiteral("Target%1").arg(n), QString());
+        if (!target.isEmpty())
+            TransferTargets << target;
+    }
 }
 
 void TSettings::SaveTo(TIniFile& ini) const
@@ -148,6 +155,10 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteInteger(kConfig, QStringLiteral("LightM"), LightM);
     ini.WriteInteger(kConfig, QStringLiteral("LightN"), LightN);
     ini.WriteBool(kConfig, QStringLiteral("CycleBrowse"), CycleBrowse);
+    // Unused entries are emptied, so that no stale target comes back.
+    for (int n = 0; !TransferTargets.isEmpty() && n < MaxTransferTargets; ++n)
+        ini.WriteString(kOrganise, QStringLiteral("Target%1").arg(n + 1),
+                        n < TransferTargets.size() ? TransferTargets[n] : QString());
 }
 
 QString TSettings::FilePath(const QString& explicitFile)

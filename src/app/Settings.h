@@ -59,6 +59,10 @@ struct TSettings {
     int LightM = 200;
     int LightN = 1;
     bool CycleBrowse = true;
+    // [Organise]: the folders pictures were last copied or moved to, the
+    // latest first.
+    QStringList TransferTargets;
+    static constexpr int MaxTransferTargets = 8;
 
     static QStringList DefaultImageExts();
     // The user's pictures folder, or the home folder when there is none.

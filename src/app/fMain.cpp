@@ -356,6 +356,7 @@ void TfMain::LoadSettings()
     treeOptions.setFlag(vdfFindZip, s.ShowArchives);
     VornDirFileTree1->SetOptions(treeOptions);
     FCurFileName = s.LastSelectImage;
+    FTransferTargets = s.TransferTargets;
 
     for (int n = 0; n < TRecentFolders::Count; ++n) {
         const QString& path = s.Recent[static_cast<std::size_t>(n)];
@@ -415,6 +416,7 @@ void TfMain::SaveSettings()
     s.ColourManage = c.actColourManage->isChecked();
     s.InfoPanel = c.actShowInfoPanel->isChecked();
     s.InfoPanelWidth = InfoPanel->isVisible() ? InfoPanel->width() : FInfoPanelWidth;
+    s.TransferTargets = FTransferTargets;
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();
@@ -628,7 +630,10 @@ void TfMain::DropFiles(const QStringList& names)
 
 void TfMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    // Thumbnails dragged out of our own list drop only on tree folders.
+    if (event->source() == ThumbView)
+        event->ignore();
+    else if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 

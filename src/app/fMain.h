@@ -74,6 +74,18 @@ public:
 
     // "Edit &Exif Properties" (F2): edits the selected item's file.
     void actEditExifExecute();
+    // "Rena&me..." (Shift+F2): edits the selected item's name in place and
+    // renames its file, its rotation marker with it.
+    void actRenameExecute();
+    // Renames the item's file to NewName (a name, no folder); false, with
+    // a message shown, when that cannot be done.
+    bool RenameItemFile(int item, const QString& newName);
+    // "&Copy To Folder..." and "Mo&ve To Folder...": the selected pictures
+    // into a folder chosen in a folder dialog that starts at the last
+    // target and lists the recent ones (or into Folder when given).
+    void TransferSelected(bool move, const QString& folder = QString());
+    // The folders pictures were copied or moved to, the latest first.
+    QStringList FTransferTargets;
 
     TPictureView& PictureView() { return *FPictureView; }
     TPictureNavigator& Navigator() { return *FNavigator; }
@@ -164,6 +176,8 @@ private:
     // The information panel follows the shown picture and its effects.
     void ConnectInfoPanel();
     void actShowInfoPanelExecute();
+    void ConnectRename();
+    void ConnectTransfer();
     void ThumbViewDblClick();
     void AddDefaultThumbnail();
 

@@ -84,6 +84,8 @@ void TfMain::ConnectCommands()
     ConnectAdjustmentDialogs();
     ConnectExifEditor();
     ConnectInfoPanel();
+    ConnectRename();
+    ConnectTransfer();
 }
 
 void TfMain::ConnectInfoPanel()

@@ -113,6 +113,10 @@ TVornDirFileTree::TVornDirFileTree(QWidget* parent)
     setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
     setItemDelegate(new TBoldDirDelegate(this));
+    // Pictures dragged from the thumbnail list drop into folders.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     FImages = DefaultDirFileIcons(style());

@@ -50,6 +50,10 @@ public:
     std::function<void(QObject* sender, QString& sErr, bool& bHandled)> OnError;
     std::function<void(QObject* sender)> OnUpdateNode; // children of a node are about to be read
     std::function<void(QObject* sender, const QPoint& mousePos, bool& handled)> OnContextPopup;
+    // Pictures dragged from a thumbnail list were dropped on a folder (a
+    // real one, not an archive level): moved, or copied with Ctrl held (or,
+    // without Shift, when the folder is on another file system).
+    std::function<void(const QString& folder, bool move)> OnDropPictures;
     QMenu* PopupMenu = nullptr; // the owner's context menu, not owned
 
     // Properties.
@@ -142,6 +146,9 @@ public:
     const std::vector<int>& LastKinds() const { return FKinds; }
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -149,6 +156,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The folder a picture drag at Pos would drop into, empty when none;
+    // Move tells what the drop would do with these modifiers.
+    QString PictureDropFolder(const QDropEvent* event, bool& move) const;
     void NodeExpanding(QTreeWidgetItem* node);
     void NodeClicked();
     void NodeDoubleClicked();

@@ -1,15 +1,22 @@
-// TVornDirFileTree's answers to the user: expanding, clicks, keys, the mouse
-// and the context menu, on top of the tree widget's own handling.
+// TVornDirFileTree's answers to the user: expanding, clicks, keys, the mouse,
+// the context menu and pictures dropped on a folder, on top of the tree
+// widget's own handling.
 #include <chrono>
 #include <thread>
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUrl>
 
 #include "browse/VornDirFileTree.h"
+#include "browse/VornThumbView.h"
+#include "shell/FileTransfer.h"
 
 void TVornDirFileTree::NodeExpanding(QTreeWidgetItem* node)
 {
@@ -138,4 +145,68 @@ void TVornDirFileTree::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (!handled && PopupMenu)
         PopupMenu->popup(event->globalPos());
+}
+
+QString TVornDirFileTree::PictureDropFolder(const QDropEvent* event, bool& move) const
+{
+    // Only pictures of our own list: files from elsewhere are the window's
+    // to open.
+    if (!qobject_cast<const TVornThumbView*>(event->source()) || !event->mimeData()->hasUrls())
+        return QString();
+    const QTreeWidgetItem* node = itemAt(event->position().toPoint());
+    if (!node || IsPlaceholder(node))
+        return QString();
+    const QString folder = GetNodePath(node);
+    if (folder.isEmpty() || folder.contains(QLatin1Char('|')) || !QFileInfo(folder).isDir())
+        return QString();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (keys & Qt::ControlModifier)
+        move = false;
+    else if (keys & Qt::ShiftModifier)
+        move = true;
+    else
+        move = TFileTransfer::SameFileSystem(urls.first().toLocalFile(), folder);
+    return folder;
+}
+
+void TVornDirFileTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (qobject_cast<const TVornThumbView*>(event->source()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TVornDirFileTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    bool move = false;
+    if (PictureDropFolder(event, move).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // The pointer shows which of the two the drop would do.
+    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+}
+
+void TVornDirFileTree::dropEvent(QDropEvent* event)
+{
+    bool move = false;
+    const QString folder = PictureDropFolder(event, move);
+    if (folder.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    // The files are handled after the drag has ended: questions about taken
+    // names must not open inside the drag's own event loop.
+    if (OnDropPictures)
+        QMetaObject::invokeMethod(
+            this, [this, folder, move] {
+                if (OnDropPictures)
+                    OnDropPictures(folder, move);
+            },
+            Qt::QueuedConnection);
 }

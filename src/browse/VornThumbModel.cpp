@@ -40,6 +40,7 @@ Qt::ItemFlags TVornThumbModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Captions are not editable; items are not dragged around.
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Captions are not editable; items are dragged out (onto a folder of
+    // the tree), never around within the list.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -69,7 +72,9 @@ TVornThumbView::TVornThumbView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionRectVisible(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(false);
+    // The selected picture can be dragged onto a folder of the tree.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     UpdateLayout();
 
@@ -158,6 +163,72 @@ void TVornThumbView::MeasureCaptionHeight()
 {
     // The height of a line of text ("AWX") in the view's font, less one.
     FCaptionHeight = QFontMetrics(font()).height() - 1;
+}
+
+void TVornThumbView::startDrag(Qt::DropActions)
+{
+    // Members of archives are extracted copies: nothing to move.
+    if (FImageDir.isEmpty() || FImageDir.contains(QLatin1Char('|')))
+        return;
+    QList<QUrl> urls;
+    for (int i = 0; i < Count(); ++i)
+        if (IsSelected(i))
+            urls << QUrl::fromLocalFile(FImageDir + FFileInfos.Items(i)->FileName);
+    if (urls.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QDrag drag(this);
+    drag.setMimeData(data);
+    drag.exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void TVornThumbView::RemoveItems(const QStringList& fileNames)
+{
+    std::vector<int> indexes;
+    for (const QString& name : fileNames) {
+        const int index = FFileInfos.IndexOf(name);
+        if (index >= 0)
+            indexes.push_back(index);
+    }
+    if (indexes.empty())
+        return;
+    std::sort(indexes.begin(), indexes.end());
+    const int selected = ItemIndex();
+    const bool selectedGoes = std::binary_search(indexes.begin(), indexes.end(), selected);
+    const QString keep = selected >= 0 && !selectedGoes ? FFileInfos.Items(selected)->FileName : QString();
+    // As in DeleteSelected: no selection events while rows go.
+    FSuppressSelectEvents = true;
+    selectionModel()->clearCurrentIndex();
+    selectionModel()->clearSelection();
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        FModel->RemoveItem(*it);
+        FFileInfos.Delete(*it);
+    }
+    FSuppressSelectEvents = false;
+    viewport()->update();
+    const int count = Count();
+    if (count == 0)
+        return;
+    int next = keep.isEmpty() ? indexes.front() : FFileInfos.IndexOf(keep);
+    if (next >= count)
+        next = count - 1;
+    // The selected picture that stayed is selected again quietly; a new one
+    // is announced, so that the owner shows it.
+    FSuppressSelectEvents = !keep.isEmpty();
+    SetSelected(next, true);
+    SetItemFocused(next);
+    FSuppressSelectEvents = false;
+}
+
+void TVornThumbView::RenameItem(int index, const QString& fileName)
+{
+    if (index < 0 || index >= FFileInfos.Count())
+        return;
+    FFileInfos.Items(index)->FileName = fileName;
+    const QModelIndex item = FModel->index(index);
+    Q_EMIT FModel->dataChanged(item, item);
+    viewport()->update(ItemBoundsRect(index));
 }
 
 // ---------------------------------------------------------------------------

@@ -115,6 +115,13 @@ public:
     static constexpr int ListingWaitMs = 2000;
     // Removes the selected item (not its file) and selects its neighbour.
     void DeleteSelected();
+    // The item's file was renamed to FileName (relative to ImageDir): its
+    // record and cell follow in place; the list keeps its order until the
+    // next listing.
+    void RenameItem(int index, const QString& fileName);
+    // Removes the items of these files (moved away) and, when the selected
+    // one went, selects the item that took the place of the first removed.
+    void RemoveItems(const QStringList& fileNames);
 
     // Items.
     int Count() const;
@@ -182,6 +189,8 @@ public:
     void keyboardSearch(const QString& search) override;
 
 protected:
+    // Drags the selected pictures' files as file URLs (move or copy).
+    void startDrag(Qt::DropActions supportedActions) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -71,21 +70,6 @@ bool composeBytes(const QByteArray& original, const TExifChanges& changes, QByte
         return false;
     }
     return true;
-}
-
-// The file keeps its modification time, by which the desktop's thumbnail
-// cache tells a changed file: its entries for the file must go, or a turned
-// picture would keep showing its old thumbnail.
-void forgetCachedThumbnails(const QString& fileName)
-{
-    const QString name = TThumbnailCache::CacheName(TThumbnailCache::FileUri(QFileInfo(fileName).absoluteFilePath()));
-    const QDir root(TThumbnailCache::DefaultRoot());
-    for (const QString& folder : {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("x-large"),
-                                  QStringLiteral("xx-large")})
-        QFile::remove(root.filePath(folder + QLatin1Char('/') + name));
-    const QStringList failFolders = QDir(root.filePath(QStringLiteral("fail"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& folder : failFolders)
-        QFile::remove(root.filePath(QStringLiteral("fail/") + folder + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -247,6 +231,9 @@ bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool mak
         return false;
     }
     SetFileWriteTime(fileName, time);
-    forgetCachedThumbnails(fileName);
+    // The file keeps its modification time, by which the desktop's thumbnail
+    // cache tells a changed file: its entries must go, or a turned picture
+    // would keep showing its old thumbnail.
+    TThumbnailCache().Forget(fileName);
     return true;
 }

@@ -460,3 +460,41 @@ QByteArray EncodeJpeg(const QImage& image, int quality)
     const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
     return encode(bgr.width(), bgr.height(), quality, [&](int y) { return bgr.constScanLine(y); });
 }
+
+QByteArray OptimizeJpegCoding(const QByteArray& jpeg)
+{
+    TDecompressor d;
+    TCompressor c;
+    if (setjmp(d.Errors.Jump))
+        return QByteArray();
+    createDecompressor(d, reinterpret_cast<const std::uint8_t*>(jpeg.constData()), static_cast<std::size_t>(jpeg.size()),
+                       MaxThumbnailLibjpegMemory);
+    jpeg_save_markers(&d.Info, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m)
+        jpeg_save_markers(&d.Info, JPEG_APP0 + m, 0xFFFF);
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
+        return QByteArray();
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d.Info);
+    // The compressor's errors jump to the decompressor's buffer, so that one
+    // setjmp covers both.
+    c.Info.err = &d.Errors.Base;
+    jpeg_create_compress(&c.Info);
+    c.Created = true;
+    jpeg_mem_dest(&c.Info, &c.Buffer, &c.Size);
+    jpeg_copy_critical_parameters(&d.Info, &c.Info);
+    c.Info.optimize_coding = TRUE;
+    jpeg_write_coefficients(&c.Info, coefficients);
+    for (jpeg_saved_marker_ptr marker = d.Info.marker_list; marker; marker = marker->next) {
+        // The compressor writes its own JFIF and Adobe segments.
+        const bool jfif = marker->marker == JPEG_APP0 && marker->data_length >= 5 &&
+                          std::memcmp(marker->data, "JFIF", 5) == 0;
+        const bool adobe = marker->marker == JPEG_APP0 + 14 && marker->data_length >= 5 &&
+                           std::memcmp(marker->data, "Adobe", 5) == 0;
+        if ((jfif && c.Info.write_JFIF_header) || (adobe && c.Info.write_Adobe_marker))
+            continue;
+        jpeg_write_marker(&c.Info, marker->marker, marker->data, marker->data_length);
+    }
+    jpeg_finish_compress(&c.Info);
+    jpeg_finish_decompress(&d.Info);
+    return QByteArray(reinterpret_cast<const char*>(c.Buffer), static_cast<qsizetype>(c.Size));
+}

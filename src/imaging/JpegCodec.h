@@ -79,3 +79,8 @@ bool DecodeJpegFresh(const std::uint8_t* data, std::size_t size, int denom, TBit
 QByteArray EncodeJpeg(const TBitmap& bitmap, int quality = 90);
 // The same from the colour channels of a QImage (alpha is dropped).
 QByteArray EncodeJpeg(const QImage& image, int quality = 90);
+
+// The same JPEG with Huffman tables made for its own data (as jpegtran
+// -optimize), its blocks and markers unchanged: the smallest baseline
+// coding. Empty when the data cannot be read.
+QByteArray OptimizeJpegCoding(const QByteArray& jpeg);

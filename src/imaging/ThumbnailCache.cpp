@@ -226,3 +226,15 @@ bool TThumbnailCache::WriteEntry(const QString& folder, const QString& path, qin
     file.setAutoRemove(false);
     return true;
 }
+
+void TThumbnailCache::Forget(const QString& path) const
+{
+    const QString name = CacheName(FileUri(QFileInfo(path).absoluteFilePath()));
+    const QDir root(FRoot);
+    for (const QString& folder : {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("x-large"),
+                                  QStringLiteral("xx-large")})
+        QFile::remove(root.filePath(folder + QLatin1Char('/') + name));
+    const QStringList failFolders = QDir(root.filePath(QStringLiteral("fail"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : failFolders)
+        QFile::remove(root.filePath(QStringLiteral("fail/") + folder + QLatin1Char('/') + name));
+}

@@ -54,6 +54,10 @@ public:
     bool StoreNormal(const QString& path, qint64 mtime, const QImage& upright) const;
     // Writes this program's fail/ entry for a file that could not be decoded.
     bool StoreFailure(const QString& path, qint64 mtime) const;
+    // Removes every entry of path (all sizes and every program's fail/
+    // entry): for a file that changed but keeps its modification time, or
+    // that is renamed or moved away.
+    void Forget(const QString& path) const;
 
 private:
     bool WriteEntry(const QString& folder, const QString& path, qint64 mtime, QImage image) const;

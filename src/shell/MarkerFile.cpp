@@ -35,3 +35,16 @@ bool RemoveMarkerFile(const QString& path)
 {
     return ::unlink(EncodeFileName(path).constData()) == 0;
 }
+
+int RotationMarkOf(const QString& picture, QString* markerPath)
+{
+    for (int angle : {90, 180, 270}) {
+        const QString marker = picture + QStringLiteral("~%1").arg(angle);
+        if (IsMarkerFile(marker)) {
+            if (markerPath)
+                *markerPath = marker;
+            return angle;
+        }
+    }
+    return 0;
+}

@@ -16,3 +16,8 @@ bool CreateMarkerFile(const QString& path, QString* error = nullptr);
 
 // Removes the entry Path itself (never a link's target).
 bool RemoveMarkerFile(const QString& path);
+
+// The clockwise angle the marker file of Picture records (the first of ~90,
+// ~180, ~270 that is a marker file), with the marker's path in MarkerPath;
+// 0 when there is none.
+int RotationMarkOf(const QString& picture, QString* markerPath = nullptr);

@@ -12,6 +12,9 @@ struct TToolCommand {
     const char* Synopsis;
     // Receives the arguments after the subcommand's name; returns the exit status.
     int (*Run)(const QStringList& args);
+    // Whether it needs the GUI application (fonts for metafile text); the
+    // others start faster on a core application.
+    bool NeedsGui = true;
 };
 
 class TToolCommands {
@@ -26,3 +29,6 @@ public:
 
 #define MIREL_TOOL_COMMAND(id, name, synopsis, run) \
     static const TToolCommands::Registrar id##Registrar(TToolCommand{name, synopsis, run})
+// A command that reads and writes files only, without the GUI application.
+#define MIREL_TOOL_FILE_COMMAND(id, name, synopsis, run) \
+    static const TToolCommands::Registrar id##Registrar(TToolCommand{name, synopsis, run, false})

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <QGuiApplication>
 
@@ -24,10 +26,20 @@ int usage()
 int main(int argc, char** argv)
 {
     // Metafiles draw text, which needs the fonts of a GUI application; no
-    // window is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // window is ever shown. Commands that only work on files start without
+    // it (its start-up costs more than a lossless turn of a small file).
+    int first = 1;
+    while (first < argc && std::strcmp(argv[first], "--colour-manage") == 0)
+        ++first;
+    const TToolCommand* early = first < argc ? TToolCommands::Find(QString::fromLatin1(argv[first])) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    if (early && !early->NeedsGui) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     // Arguments by their bytes: file names need not be UTF-8.
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -109,11 +109,16 @@ const TActionRow kActions[] = {
     {"actDextrorotation90", "Adjust", "&Dextrorotation 90 Degrees",
      "Rotation to the right (clockwise direction) 90 degrees", "Ctrl+Right", false, false},
     {"actRotate180", "Adjust", "R&atate 180 Degrees", "", "Ctrl+Down; Ctrl+Up", false, false},
+    {"actApplyRotation", "Adjust", "A&pply Rotation to File",
+     "Turn the selected JPEG pictures upright in their files, without loss", "", false, false},
     {"actQuickGif", "Extra", "Speed &Up", "Speed up GIF animation", "Ctrl+K", false, false},
     {"actSlowGif", "Extra", "Speed &Down", "Speed down GIF animation", "Ctrl+M", false, false},
     {"actOriginGif", "Extra", "&Origin Rate", "Show GIF animation at origin rate", "Ctrl+Y", false, false},
     {"actFileProp", "Other", "Current &File Property", "Show system properties of current file", "", false, false},
     {"actEditExif", "Other", "Edit &Exif Properties", "Edit exif properties", "F2", false, false},
+    {"actRename", "Other", "Rena&me...", "Rename the selected picture", "Shift+F2", false, false},
+    {"actCopyTo", "File", "Cop&y To Folder...", "Copy the selected pictures into another folder", "", false, false},
+    {"actMoveTo", "File", "Mo&ve To Folder...", "Move the selected pictures into another folder", "", false, false},
     {"actUpdateDir", "DirTree", "&Update Current Folder", "", "F10", false, false},
     {"actAbout", "Help", "&About...", "", "", false, false},
 };
@@ -225,15 +230,16 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrder)
         const char* menu;
         QStringList items;
     } menus[] = {
-        {"miFile", split("B1 R5 A2 R7 - L1 N30 -") + recent + split("- miExit")},
+        {"miFile", split("B1 R5 A2 R7 - Rename2 CopyTo1 MoveTo1 - L1 N30 -") + recent + split("- miExit")},
         {"miEffect", split("R1 - S3 P1 G1 V1 X1 - B2 N9 W3 N16 N17 N18 - M1 C1 N19")},
-        {"miAdjust", split("R3 - A4 - C3 H1 B5 N210 S5 E1 W1 - N14 N15 N90L1 N90D1 N1801")},
+        {"miAdjust", split("R3 - A4 - C3 H1 B5 N210 S5 E1 W1 - N14 N15 N90L1 N90D1 N1801 ApplyRotation1")},
         {"miView", split("B7 - S1 D1 O1 - L2 - Q1 G4 T1 R4 - I1 InfoPanel1 UseThumbnailCache1 ShowArchives1 - FullScreen1 "
                          "miZoom ColourManage1")},
         {"miZoom", split("ZoomIn1 ZoomOut1 - ZoomFit1 ZoomActual1")},
         {"miHelp", split("A1")},
         {"pmDirTree", split("U1 pmiShellOpenDir - S2 D2 - pmiDirTreeColor - pmiDirProp")},
-        {"pmPreview", split("pmiShellOpen pmiShellEdit pmiOpenAs R8 - pmiDelFile - I2 G3 - pmiMultiProps pmiFileProp")},
+        {"pmPreview", split("pmiShellOpen pmiShellEdit pmiOpenAs R8 - pmiDelFile - I2 G3 Rename1 CopyTo2 MoveTo2 ApplyRotation2 - "
+                                   "pmiMultiProps pmiFileProp")},
         {"pmGraphic", split("R2 A5 pmiExtraProcess - R6 A3 - S4 P2 G2 V2 B3 - B4 N10 W4 N21 N22 N23 - M2 C2 N20 - "
                             "C4 H2 B6 N211 S6 E2 W2 - pmiGraphicProp")},
         {"pmiExtraProcess", split("K1 M3 - U2")},

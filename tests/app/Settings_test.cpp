@@ -276,3 +276,29 @@ TEST(SettingsTest, ValuesAreClamped)
         EXPECT_EQ(s.CoverPercent, c.coverPercent) << c.text;
     }
 }
+
+// The folders pictures were copied or moved to come back in their order,
+// at most eight of them, under [Organise]; a file without them gives none.
+TEST(SettingsTest, TransferTargetsRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("targets.ini"));
+    {
+        TIniFile ini(path);
+        TSettings s;
+        s.LoadFrom(ini);
+        EXPECT_TRUE(s.TransferTargets.isEmpty());
+        for (int n = 0; n < 10; ++n)
+            s.TransferTargets << QStringLiteral("/photos/ä %1").arg(n);
+        s.SaveTo(ini);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TIniFile ini(path);
+    TSettings s;
+    s.LoadFrom(ini);
+    ASSERT_EQ(s.TransferTargets.size(), TSettings::MaxTransferTargets);
+    EXPECT_EQ(s.TransferTargets.first(), QStringLiteral("/photos/ä 0"));
+    EXPECT_EQ(s.TransferTargets.last(), QStringLiteral("/photos/ä 7"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Organise"), QStringLiteral("Target1"), QString()),
+              QStringLiteral("/photos/ä 0"));
+}

@@ -475,7 +475,8 @@ TEST_F(MenuJourneys, AltLetterTakesFitWindowAtOnce)
 TEST_F(MenuJourneys, AddedItemsHaveLettersOfTheirOwn)
 {
     const char* added[] = {"UseThumbnailCache1", "ShowArchives1", "FullScreen1", "miZoom", "ColourManage1",
-                           "ZoomIn1", "ZoomOut1", "ZoomFit1", "ZoomActual1"};
+                           "ZoomIn1", "ZoomOut1", "ZoomFit1", "ZoomActual1", "ApplyRotation1", "ApplyRotation2",
+                           "Rename1", "Rename2", "CopyTo1", "CopyTo2", "MoveTo1", "MoveTo2"};
     for (const char* name : added) {
         QAction* item = nullptr;
         QMenu* menu = nullptr;

@@ -133,6 +133,42 @@ close
 [ "$(setting View LastSelectImage)" = "g3.jpg" ] || fail "F5 twice from g1 ended on $(setting View LastSelectImage)"
 [ "$(setting View FitView)" = "0" ] || fail "Alt+V, T did not switch Fit Window off"
 
+# Journey 3: thumbnails dragged with the real pointer onto folders of the
+# tree: a plain drag moves the first picture of alpha into beta, and with
+# Ctrl held the next one is copied into gamma (one file system: a drag
+# moves, as file managers do). The drag runs through the display's own
+# drag and drop.
+start "$pics/alpha" || exit 1
+read -r top bottom left < <(selected_row)
+if [ "${top:--1}" -lt 0 ]; then
+  fail "no selected row in the tree"
+else
+  row=$((bottom - top + 1))
+  y_beta=$((top + row + row / 2))
+  y_gamma=$((top + 2 * row + row / 2))
+  cell_x=$((1400 - 250 + 45)); cell_y=110
+  drag_to() { # x y: press on the list's first cell, move in steps, let go at x y
+    xdotool mousemove "$cell_x" "$cell_y"; sleep 0.3
+    xdotool mousedown 1; sleep 0.3
+    xdotool mousemove $((cell_x - 10)) "$cell_y"; sleep 0.2
+    xdotool mousemove $((cell_x - 40)) "$cell_y"; sleep 0.2
+    xdotool mousemove $(((cell_x + $1) / 2)) $(((cell_y + $2) / 2)); sleep 0.3
+    xdotool mousemove "$1" "$2"; sleep 0.5
+    xdotool mousemove $(($1 + 2)) "$2"; sleep 0.5
+    xdotool mouseup 1; sleep 1.5
+  }
+  drag_to $((left + 30)) "$y_beta"
+  [ -f "$pics/beta/a1.jpg" ] || fail "the dragged a1.jpg is not in beta"
+  [ -f "$pics/alpha/a1.jpg" ] && fail "a plain drag onto beta left a1.jpg in alpha"
+  xdotool keydown ctrl
+  drag_to $((left + 30)) "$y_gamma"
+  xdotool keyup ctrl; sleep 0.5
+  [ -f "$pics/gamma/a2.jpg" ] || fail "the Ctrl-dragged a2.jpg is not in gamma"
+  [ -f "$pics/alpha/a2.jpg" ] || fail "a drag with Ctrl held moved a2.jpg instead of copying it"
+  close
+  [ "$(setting Tree InitPath)" = "$pics/alpha/" ] || fail "the drops changed the folder shown to $(setting Tree InitPath)"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures journeys failed"
   exit 1
