@@ -7,6 +7,9 @@
 //   so that all 30 cells show, until the last thumbnail is painted, against
 //   BM_MirelToolThumbsReference (`mirel-tool thumbs --jobs 1` on the same
 //   files, same box).
+// - BM_ListDir5kSorted/1: listing 5,000 photos sorted by date taken (each
+//   file's head read on the search thread) against BM_ListDir5kSorted/0,
+//   the same folder sorted by name; goal: at most 1.5 times as long.
 // - BM_ScrollPeakRss: scrolling page by page through a 2,000-picture folder
 //   until every thumbnail is made; counters: peak resident size (VmHWM).
 // Pictures: MIREL_PHOTO_CORPUS (default /tmp/mirel-corpus, made with
@@ -195,6 +198,26 @@ void BM_ListDir100k(benchmark::State& state)
     view->StopThreads();
 }
 
+void BM_ListDir5kSorted(benchmark::State& state)
+{
+    constexpr int kSortPictures = 5000;
+    const QString folder = PictureFolder(QStringLiteral("sort"), kSortPictures);
+    if (folder.isEmpty()) {
+        state.SkipWithError("no photo corpus");
+        return;
+    }
+    auto view = MakeView(5, 6);
+    TSortOptions options;
+    options.Key = state.range(0) ? TSortKey::DateTaken : TSortKey::Name;
+    view->SetSortOptions(options);
+    for (auto _ : state) {
+        view->ListDir(folder, false, false);
+        if (view->Count() != kSortPictures)
+            state.SkipWithError("wrong count");
+    }
+    view->StopThreads();
+}
+
 void BM_MirelToolThumbsReference(benchmark::State& state)
 {
     const QString folder = PictureFolder(QStringLiteral("visible"), kVisible);
@@ -280,6 +303,7 @@ void BM_ScrollPeakRss(benchmark::State& state)
 
 BENCHMARK(BM_FindSortReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListDir100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListDir5kSorted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MirelToolThumbsReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_VisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ScrollPeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

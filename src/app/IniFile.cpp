@@ -200,6 +200,14 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
     return findKey(section, key) >= 0;
 }
 
+bool TIniFile::HasValues() const
+{
+    for (const Line& line : FLines)
+        if (!line.Key.isEmpty())
+            return true;
+    return false;
+}
+
 QStringList TIniFile::ReadSection(const QString& section) const
 {
     QStringList keys;

@@ -34,6 +34,8 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     bool ValueExists(const QString& section, const QString& key) const;
+    // True when the file holds at least one key (a settings file written before).
+    bool HasValues() const;
     QStringList ReadSection(const QString& section) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);

@@ -1,6 +1,7 @@
 #include "app/MainCommands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +86,25 @@ void TMainCommands::CreateActions(QMainWindow* window)
     // Off by default, so that archives stay files unless asked for.
     actShowArchives = make({"actShowArchives", "View", "Show &Archives as Folders",
                             "Show archives as folders in the folder tree", {}, true, false});
+    actSortByName = make({"actSortByName", "View", "&Name", "List pictures in the order of their names", {}, true, true});
+    actSortByDateTaken = make({"actSortByDateTaken", "View", "Date &Taken",
+                               "List pictures by the date they were taken, else by the date they were modified", {},
+                               true, false});
+    actSortByDateModified = make({"actSortByDateModified", "View", "Date &Modified",
+                                  "List pictures by the date their files were modified", {}, true, false});
+    actSortBySize = make({"actSortBySize", "View", "&Size", "List pictures by the size of their files", {}, true, false});
+    actSortByType = make({"actSortByType", "View", "T&ype", "List pictures by their file type", {}, true, false});
+    SortKeyGroup = new QActionGroup(window);
+    SortKeyGroup->setExclusive(true);
+    int sortKey = 0;
+    for (QAction* action : {actSortByName, actSortByDateTaken, actSortByDateModified, actSortBySize, actSortByType}) {
+        action->setData(sortKey++);
+        SortKeyGroup->addAction(action);
+    }
+    actSortDescending = make({"actSortDescending", "View", "&Descending", "List pictures in the reverse order", {}, true,
+                              false});
+    actNaturalNameOrder = make({"actNaturalNameOrder", "View", "Natura&l Name Order",
+                                "Compare numbers in names by their value (IMG_9 before IMG_10)", {}, true, true});
 
     actRevert = make({"actRevert", "Effect", "&Undo", "Revert picture", {ctrl(Qt::Key_Z)}});
     actBlurSoft = make({"actBlurSoft", "Effect", "Blu&r/Soften", "", {}});
@@ -231,6 +251,17 @@ void TMainCommands::CreateMenus(QMainWindow* window)
     CreateMenuItem(miView, "InfoPanel1", actShowInfoPanel);
     CreateMenuItem(miView, "UseThumbnailCache1", actUseThumbnailCache);
     CreateMenuItem(miView, "ShowArchives1", actShowArchives);
+    miSortBy = miView->addMenu(TranslateKey(QStringLiteral("miSortBy"), QStringLiteral("Sort B&y")));
+    miSortBy->setObjectName(QStringLiteral("miSortBy"));
+    miSortBy->menuAction()->setObjectName(QStringLiteral("miSortBy"));
+    CreateMenuItem(miSortBy, "SortByName1", actSortByName);
+    CreateMenuItem(miSortBy, "SortByDateTaken1", actSortByDateTaken);
+    CreateMenuItem(miSortBy, "SortByDateModified1", actSortByDateModified);
+    CreateMenuItem(miSortBy, "SortBySize1", actSortBySize);
+    CreateMenuItem(miSortBy, "SortByType1", actSortByType);
+    CreateSeparator(miSortBy);
+    CreateMenuItem(miSortBy, "SortDescending1", actSortDescending);
+    CreateMenuItem(miView, "NaturalNameOrder1", actNaturalNameOrder);
     CreateSeparator(miView);
     CreateMenuItem(miView, "FullScreen1", actFullScreen);
     miZoom = miView->addMenu(TranslateKey(QStringLiteral("miZoom"), QStringLiteral("&Zoom")));

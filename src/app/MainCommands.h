@@ -11,6 +11,7 @@
 #include <array>
 
 class QAction;
+class QActionGroup;
 class QMainWindow;
 class QMenu;
 class QObject;
@@ -42,6 +43,16 @@ public:
     QAction* actMarkRotateInfo = nullptr;
     QAction* actShowPicTip = nullptr;
     QAction* actShowArchives = nullptr;
+    // View > Sort By: one of the keys (an exclusive group, each action's
+    // data its TSortKey number), the direction and the name comparison.
+    QAction* actSortByName = nullptr;
+    QAction* actSortByDateTaken = nullptr;
+    QAction* actSortByDateModified = nullptr;
+    QAction* actSortBySize = nullptr;
+    QAction* actSortByType = nullptr;
+    QAction* actSortDescending = nullptr;
+    QAction* actNaturalNameOrder = nullptr;
+    QActionGroup* SortKeyGroup = nullptr;
     QAction* actUseThumbnailCache = nullptr;
     QAction* actFullScreen = nullptr;
     QAction* actZoomIn = nullptr;
@@ -119,6 +130,7 @@ public:
     QMenu* miAdjust = nullptr;
     QMenu* miView = nullptr;
     QMenu* miZoom = nullptr;
+    QMenu* miSortBy = nullptr;
     QMenu* miHelp = nullptr;
     QMenu* pmDirTree = nullptr;
     QMenu* pmPreview = nullptr;

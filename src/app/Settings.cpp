@@ -9,6 +9,7 @@
 
 #include "app/IniFile.h"
 #include "imaging/RawCodec.h"
+#include "names/ListOrder.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ void TSettings::LoadFrom(const TIniFile& ini)
     InfoPanel = ini.ReadBool(kView, QStringLiteral("InfoPanel"), InfoPanel);
     InfoPanelWidth = std::max(80, ini.ReadInteger(kView, QStringLiteral("InfoPanelWidth"), InfoPanelWidth));
     LastSelectImage = ini.ReadString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
+    SortBy = SortKeyToInt(SortKeyFromInt(ini.ReadInteger(kView, QStringLiteral("SortBy"), SortBy)));
+    SortDescending = ini.ReadBool(kView, QStringLiteral("SortDescending"), SortDescending);
+    NaturalNameOrder = ini.ReadBool(kView, QStringLiteral("NaturalNameOrder"), ini.HasValues() ? false : NaturalNameOrder);
 
     // Reading stops at the first empty key; the rest keep what they had.
     for (int n = 0; n < 16; ++n) {
@@ -143,6 +147,9 @@ void TSettings::SaveTo(TIniFile& ini) const
     ini.WriteBool(kView, QStringLiteral("InfoPanel"), InfoPanel);
     ini.WriteInteger(kView, QStringLiteral("InfoPanelWidth"), InfoPanelWidth);
     ini.WriteString(kView, QStringLiteral("LastSelectImage"), LastSelectImage);
+    ini.WriteInteger(kView, QStringLiteral("SortBy"), SortBy);
+    ini.WriteBool(kView, QStringLiteral("SortDescending"), SortDescending);
+    ini.WriteBool(kView, QStringLiteral("NaturalNameOrder"), NaturalNameOrder);
 
     QStringList exts = ImageExts;
     sortCaseInsensitive(exts);

@@ -46,6 +46,12 @@ struct TSettings {
     bool InfoPanel = false;
     int InfoPanelWidth = 300;
     QString LastSelectImage;
+    // The order of the thumbnail list: a TSortKey number, and which way round.
+    int SortBy = 0;
+    bool SortDescending = false;
+    // Digit runs in names compared as numbers. On for a first run; a settings
+    // file written before the option existed keeps the plain order.
+    bool NaturalNameOrder = true;
     // [Recent]: folder paths with trailing "/", empty for unused entries.
     std::array<QString, 16> Recent;
     // [Config]

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -355,6 +356,11 @@ void TfMain::LoadSettings()
     TVornDirFileOptions treeOptions = VornDirFileTree1->Options();
     treeOptions.setFlag(vdfFindZip, s.ShowArchives);
     VornDirFileTree1->SetOptions(treeOptions);
+    for (QAction* sortAction : Commands->SortKeyGroup->actions())
+        sortAction->setChecked(sortAction->data().toInt() == s.SortBy);
+    c.actSortDescending->setChecked(s.SortDescending);
+    c.actNaturalNameOrder->setChecked(s.NaturalNameOrder);
+    ThumbView->SetSortOptions(SortOptionsOfCommands());
     FCurFileName = s.LastSelectImage;
     FTransferTargets = s.TransferTargets;
 
@@ -417,6 +423,10 @@ void TfMain::SaveSettings()
     s.InfoPanel = c.actShowInfoPanel->isChecked();
     s.InfoPanelWidth = InfoPanel->isVisible() ? InfoPanel->width() : FInfoPanelWidth;
     s.TransferTargets = FTransferTargets;
+    const TSortOptions sort = SortOptionsOfCommands();
+    s.SortBy = SortKeyToInt(sort.Key);
+    s.SortDescending = sort.Descending;
+    s.NaturalNameOrder = sort.NaturalNames;
     // While start-up or a listing is still running nothing is selected yet:
     // the picture the user last saw is still the one to come back to.
     const bool settling = FInitPending || FLocatesPending > 0 || ThumbView->ListingBusy();

@@ -17,6 +17,7 @@
 #include "effects/Bitmap.h"
 #include "effects/Color.h"
 #include "effects/EffectParams.h"
+#include "names/ListOrder.h"
 
 class QColorDialog;
 class QDialog;
@@ -196,6 +197,9 @@ private:
     // "&Colour Management": switches it and shows the picture and the
     // thumbnails anew.
     void actColourManageExecute();
+    // Sort By, Descending, Natural Name Order: the list is ordered anew.
+    void actSortExecute();
+    TSortOptions SortOptionsOfCommands() const;
     // Lists archive levels in the thumbnail view while archives show as folders.
     bool ListArchiveLevel(const QString& imageDir, QString& folder, QStringList& files);
     void actAboutExecute();

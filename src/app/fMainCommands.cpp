@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QColorDialog>
 #include <QDialog>
 #include <QLabel>
@@ -65,6 +66,9 @@ void TfMain::ConnectCommands()
     on(c.actZoomFit, [this] { FPictureView->Zoom().Leave(); });
     on(c.actZoomActual, [this] { FPictureView->Zoom().ActualSize(); });
     on(c.actColourManage, [this] { actColourManageExecute(); });
+    for (QAction* sortAction : {c.actSortByName, c.actSortByDateTaken, c.actSortByDateModified, c.actSortBySize,
+                                c.actSortByType, c.actSortDescending, c.actNaturalNameOrder})
+        on(sortAction, [this] { actSortExecute(); });
 
     on(c.actRevert, [this] { FPictureView->actFitViewExecute(); });
     FPictureCommands->Connect();
@@ -171,6 +175,28 @@ void TfMain::actSearchHiddenDirExecute()
     TVornDirFileOptions options = VornDirFileTree1->Options();
     options.setFlag(vdfFindHidden, Commands->actSearchHiddenDir->isChecked());
     VornDirFileTree1->SetOptions(options);
+}
+
+TSortOptions TfMain::SortOptionsOfCommands() const
+{
+    TSortOptions options;
+    if (const QAction* checked = Commands->SortKeyGroup->checkedAction())
+        options.Key = SortKeyFromInt(checked->data().toInt());
+    options.Descending = Commands->actSortDescending->isChecked();
+    options.NaturalNames = Commands->actNaturalNameOrder->isChecked();
+    return options;
+}
+
+void TfMain::actSortExecute()
+{
+    ThumbView->SetSortOptions(SortOptionsOfCommands());
+    // Listed again rather than reordered: the search reads what the new key
+    // needs (dates taken, sizes) off the UI thread.
+    // The tree's level, not the view's folder: a level inside an archive is
+    // listed through the archive again.
+    const QString level = VornDirFileTree1->GetSelectedPath();
+    if (!level.isEmpty() && !ThumbView->ImageDir().isEmpty())
+        ThumbView->ListDir(level, ThumbView->SearchHidden(), ThumbView->SearchSubDir());
 }
 
 void TfMain::actShowRecentMenuExecute()

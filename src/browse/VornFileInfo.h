@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "imaging/ExifProperties.h"
+#include "names/ListOrder.h"
 
 // The EXIF fields (HasExifInfo ... Orientation) are those the imaging layer
 // reads for a picture; the record keeps them as they came.
@@ -26,6 +27,9 @@ public:
     // it has it made again); a null QImage: the file could not be decoded.
     std::optional<QImage> Thumbnail;
     bool ThumbFailed = false;
+    // What the record is sorted by besides its name; filled by the folder
+    // search when the list is sorted by another key.
+    TSortFacts SortFacts;
 
     // Identifies this record for as long as the program runs, so that a
     // result made for it is never stored into another record that took its

@@ -1,11 +1,5 @@
 #include "browse/VornFileInfoList.h"
 
-#include <algorithm>
-#include <numeric>
-
-#include <QCollator>
-#include <QCollatorSortKey>
-#include <QLocale>
 
 QString FileFolderPart(const QString& fileName)
 {
@@ -54,43 +48,19 @@ int TVornFileInfoList::IndexOf(const QString& fileName) const
     return loose;
 }
 
-void TVornFileInfoList::Sort()
+void TVornFileInfoList::Sort(const TSortOptions& options)
 {
     if (FItems.size() < 2)
         return;
-    QCollator collator {QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-
-    // Keys are made once per record: comparing through them is far cheaper
-    // than collating the texts at every comparison.
-    struct TKey {
-        bool InSubFolder;
-        QCollatorSortKey Folder;
-        QCollatorSortKey Name;
-    };
-    std::vector<TKey> keys;
-    keys.reserve(FItems.size());
+    std::vector<QString> names;
+    std::vector<TSortFacts> facts;
+    names.reserve(FItems.size());
+    facts.reserve(FItems.size());
     for (const auto& item : FItems) {
-        const QString folder = FileFolderPart(item->FileName);
-        // Folding first makes the comparison ignore case also where the
-        // collation itself would not (the C locale compares code points).
-        keys.push_back(TKey {!folder.isEmpty(), collator.sortKey(folder.toCaseFolded()),
-            collator.sortKey(item->FileName.mid(folder.size()).toCaseFolded())});
+        names.push_back(item->FileName);
+        facts.push_back(item->SortFacts);
     }
-    std::vector<std::size_t> order(FItems.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const TKey& ka = keys[a];
-        const TKey& kb = keys[b];
-        if (ka.InSubFolder != kb.InSubFolder)
-            return !ka.InSubFolder;
-        if (int c = ka.Folder.compare(kb.Folder))
-            return c < 0;
-        if (int c = ka.Name.compare(kb.Name))
-            return c < 0;
-        // Names that differ only in case may both exist here: keep a fixed order.
-        return FItems[a]->FileName < FItems[b]->FileName;
-    });
+    const std::vector<std::size_t> order = TListOrder(options).Order(names, facts);
     std::vector<std::unique_ptr<TVornFileInfo>> sorted;
     sorted.reserve(FItems.size());
     for (std::size_t i : order)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "browse/VornFileInfo.h"
+#include "names/ListOrder.h"
 
 class TVornFileInfoList {
 public:
@@ -24,10 +25,11 @@ public:
     // The record at Index (0 <= Index < Count()).
     TVornFileInfo* Items(int index) const { return FItems[static_cast<std::size_t>(index)].get(); }
     TVornFileInfo* operator[](int index) const { return Items(index); }
-    // Orders by folder part (up to and including the last "/"), then by name,
-    // both case-insensitively by the locale's collation; files of the listed
-    // folder itself (empty folder part) first.
-    void Sort();
+    // Orders by folder part (up to and including the last "/"), then by the
+    // key of Options (the name when none is given), case-insensitively by
+    // the locale's collation; files of the listed folder itself (empty
+    // folder part) first.
+    void Sort(const TSortOptions& options = TSortOptions());
 
 private:
     std::vector<std::unique_ptr<TVornFileInfo>> FItems;

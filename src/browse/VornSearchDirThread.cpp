@@ -2,6 +2,11 @@
 
 #include "shell/DirReader.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "imaging/DateTaken.h"
+
 QString IncludeTrailingSlash(const QString& folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
@@ -91,6 +96,15 @@ void TVornSearchDirThread::AddFile(const QString& rel)
     if (!FFileHandler)
         return;
     FBatch.append(rel);
+    if (FFactsHandler && FSortKey != TSortKey::Name) {
+        TSortFacts facts;
+        const QFileInfo info(FRoot + rel);
+        facts.Size = info.size();
+        facts.Modified = info.lastModified().toMSecsSinceEpoch();
+        if (FSortKey == TSortKey::DateTaken)
+            facts.Taken = ReadDateTaken(FRoot + rel);
+        FBatchFacts.push_back(facts);
+    }
     if (FBatch.size() >= BatchSize || FBatchAge.elapsed() >= BatchMilliseconds)
         FlushFiles();
 }
@@ -99,14 +113,17 @@ void TVornSearchDirThread::FlushFiles()
 {
     if (!FBatch.isEmpty() && !RunCancelled()) {
         Synchronize([this] {
-            for (const QString& file : std::as_const(FBatch)) {
+            for (qsizetype n = 0; n < FBatch.size(); ++n) {
                 // A stop asked for from a handler ends the search at the next file.
                 if (RunCancelled())
                     break;
-                FFileHandler(file);
+                FFileHandler(FBatch[n]);
+                if (static_cast<std::size_t>(n) < FBatchFacts.size())
+                    FFactsHandler(FBatch[n], FBatchFacts[static_cast<std::size_t>(n)]);
             }
         });
     }
     FBatch.clear();
+    FBatchFacts.clear();
     FBatchAge.restart();
 }

@@ -2,22 +2,28 @@
 // folder (optionally its sub-folders, optionally hidden ones) and reports
 // every folder entered and every file found to handlers that run on the UI
 // thread through synchronised calls, then an empty folder text as end mark.
+// When the list is sorted by something other than the name, it also reads
+// what each file is sorted by (size, times, the date taken from the file's
+// head), here rather than on the UI thread.
 // Created idle by the view (UI thread); the walk runs on its own thread.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include "browse/VornThread.h"
+#include "names/ListOrder.h"
 #include "shell/DirReader.h"
 
 class TVornSearchDirThread : public TVornThread {
 public:
     using TFolderHandler = std::function<void(const QString& folder)>;
     using TFileHandler = std::function<void(const QString& file)>;
+    using TFactsHandler = std::function<void(const QString& file, const TSortFacts& facts)>;
 
     // Handlers run on the thread of Context. Folder gets a trailing "/".
     TVornSearchDirThread(QObject* context, const QString& folder, TFolderHandler folderHandler,
@@ -30,6 +36,14 @@ public:
     void Cancel() { CancelRun(); }
     // The folder reader (the running system when unset); only while idle.
     void SetReader(const TDirReader& reader) { FReader = reader; }
+    // What the files are sorted by; only while idle. For any key but the
+    // name, Facts runs right after the file handler for each file, with
+    // what the file is sorted by.
+    void SetSortFacts(TSortKey key, TFactsHandler facts)
+    {
+        FSortKey = key;
+        FFactsHandler = std::move(facts);
+    }
 
     // Found files are handed to the UI several at a time (the file handler
     // still runs once per file, in order). A batch is handed over when it
@@ -54,7 +68,11 @@ private:
     bool FSearchHidden;
     bool FSearchSubDir;
 
+    TSortKey FSortKey = TSortKey::Name;
+    TFactsHandler FFactsHandler;
+
     QStringList FBatch;
+    std::vector<TSortFacts> FBatchFacts;
     QElapsedTimer FBatchAge;
     TDirReader FReader;
 };

@@ -320,6 +320,13 @@ void TVornThumbView::RunListing(const TListRequest& request)
         FindDir(QString());
     } else {
         FSearchThread->SetReader(FDirReader);
+        FSearchThread->SetSortFacts(FSortOptions.Key, [this](const QString& file, const TSortFacts& facts) {
+            // The file handler has just added the record, unless the name
+            // is no picture's.
+            const int last = FFileInfos.Count() - 1;
+            if (last >= 0 && FFileInfos[last]->FileName == file)
+                FFileInfos[last]->SortFacts = facts;
+        });
         FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
         WaitForSearch(generation, false);
     }
@@ -329,7 +336,7 @@ void TVornThumbView::RunListing(const TListRequest& request)
 
     const int count = FFileInfos.Count();
     if (count > 0)
-        FFileInfos.Sort();
+        FFileInfos.Sort(FSortOptions);
     FImageDir = listedDir;
     FListing = false;
     FModel->SetCount(count);

@@ -24,6 +24,7 @@
 
 #include "browse/VornFileInfoList.h"
 #include "effects/Color.h"
+#include "names/ListOrder.h"
 #include "shell/DirReader.h"
 
 class QStyleOptionViewItem;
@@ -109,6 +110,10 @@ public:
     // The folder reader of the folder-search thread (the running system
     // when unset); set before a listing.
     void SetDirReader(const TDirReader& reader) { FDirReader = reader; }
+    // The order of the list; takes effect at the next listing, whose search
+    // also reads what the files are sorted by.
+    void SetSortOptions(const TSortOptions& options) { FSortOptions = options; }
+    const TSortOptions& SortOptions() const { return FSortOptions; }
     // How long StopThreads waits for each thread, and a listing for the
     // thumbnail thread, before giving it up.
     static constexpr int StopWaitMs = 250;
@@ -221,6 +226,7 @@ private:
     QString ExifSummary(const TVornFileInfo& info);
 
     TVornFileInfoList FFileInfos;
+    TSortOptions FSortOptions;
     TVornThumbModel* FModel = nullptr;
     TVornThumbDelegate* FDelegate = nullptr;
     TColor FThumbColor;

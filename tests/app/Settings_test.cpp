@@ -302,3 +302,48 @@ TEST(SettingsTest, TransferTargetsRoundTrip)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Organise"), QStringLiteral("Target1"), QString()),
               QStringLiteral("/photos/ä 0"));
 }
+
+TEST(SettingsTest, SortOrderRoundTripsThroughTheViewSection)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sort.ini"));
+    {
+        TIniFile ini(path);
+        TSettings s;
+        s.LoadFrom(ini);
+        EXPECT_EQ(s.SortBy, 0);
+        EXPECT_FALSE(s.SortDescending);
+        EXPECT_TRUE(s.NaturalNameOrder) << "a first run compares numbers in names by value";
+        s.SortBy = 3;
+        s.SortDescending = true;
+        s.NaturalNameOrder = false;
+        s.SaveTo(ini);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("View"), QStringLiteral("SortBy"), -1), 3);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("View"), QStringLiteral("SortDescending"), false));
+    TSettings s;
+    s.LoadFrom(ini);
+    EXPECT_EQ(s.SortBy, 3);
+    EXPECT_TRUE(s.SortDescending);
+    EXPECT_FALSE(s.NaturalNameOrder);
+}
+
+TEST(SettingsTest, AnOlderFileWithoutTheNaturalOrderKeyKeepsThePlainOrder)
+{
+    QTemporaryDir dir;
+    const struct { QByteArray content; bool natural; int sortBy; } cases[] = {
+        {"[View]\r\nTreeWidth=200\r\n", false, 0},          // written before the option existed
+        {"[View]\r\nNaturalNameOrder=1\r\nSortBy=9\r\n", true, 0}, // an unknown key number reads as Name
+        {"; only a comment\r\n", true, 0},                   // no settings yet: a first run
+        {"[View]\r\nSortBy=1\r\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini(writeFile(dir, c.content));
+        TSettings s;
+        s.LoadFrom(ini);
+        EXPECT_EQ(s.NaturalNameOrder, c.natural) << c.content.constData();
+        EXPECT_EQ(s.SortBy, c.sortBy) << c.content.constData();
+    }
+}
