@@ -1,5 +1,6 @@
 #include "imaging/DateTaken.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 
@@ -8,15 +9,108 @@
 
 std::int64_t ExifDateToMSecs(const QByteArray& text)
 {
-    const QByteArray trimmed = text.left(19);
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(trimmed), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    return when.isValid() ? when.toMSecsSinceEpoch() : 0;
+    // Read digit by digit: parsing by a format text costs more than the
+    // rest of a file's look-up.
+    static const int starts[] = {0, 5, 8, 11, 14, 17};
+    static const int widths[] = {4, 2, 2, 2, 2, 2};
+    int parts[6] = {};
+    if (text.size() < 19)
+        return 0;
+    for (int p = 0; p < 6; ++p) {
+        for (int i = starts[p]; i < starts[p] + widths[p]; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return 0;
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    return QDateTime(date, time).toMSecsSinceEpoch();
 }
+
+namespace {
+
+std::uint32_t readUnsigned(const uchar* p, int bytes, bool bigEndian)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= std::uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return value;
+}
+
+// The ASCII value of Tag in the IFD at Offset of a TIFF structure, or of the
+// EXIF sub-IFD it points to; empty when missing. Every offset is checked
+// against the block's size.
+QByteArray findAscii(const QByteArray& tiff, std::uint32_t offset, std::uint16_t tag, int depth)
+{
+    const auto* data = reinterpret_cast<const uchar*>(tiff.constData());
+    const std::uint32_t size = static_cast<std::uint32_t>(tiff.size());
+    const bool big = tiff.startsWith("MM");
+    if (depth > 1 || offset < 8 || offset + 2 > size)
+        return QByteArray();
+    const std::uint32_t count = readUnsigned(data + offset, 2, big);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint32_t entry = offset + 2 + n * 12;
+        if (entry + 12 > size)
+            break;
+        const std::uint32_t id = readUnsigned(data + entry, 2, big);
+        const std::uint32_t length = readUnsigned(data + entry + 4, 4, big);
+        const std::uint32_t value = readUnsigned(data + entry + 8, 4, big);
+        if (id == tag && length > 4 && length <= 64 && value < size && length <= size - value)
+            return tiff.mid(value, length);
+        if (id == 0x8769) // the EXIF sub-IFD, where the dates of the shot are
+            if (QByteArray found = findAscii(tiff, value, tag, depth + 1); !found.isEmpty())
+                return found;
+    }
+    return QByteArray();
+}
+
+// A JPEG's EXIF block read segment by segment from the file, without its
+// picture data: the block is a TIFF structure after "Exif\0\0". Empty when
+// the file is no JPEG or has none.
+QByteArray jpegExifBlock(QFile& file)
+{
+    QByteArray marker = file.read(2);
+    if (marker != QByteArray("\xFF\xD8", 2))
+        return QByteArray();
+    for (;;) {
+        const QByteArray header = file.read(4);
+        if (header.size() < 4 || uchar(header[0]) != 0xFF)
+            return QByteArray();
+        const uchar type = uchar(header[1]);
+        const int length = (uchar(header[2]) << 8) | uchar(header[3]);
+        // Start of scan or of picture data: no EXIF block before it.
+        if (type == 0xDA || type == 0xD9 || length < 2)
+            return QByteArray();
+        if (type == 0xE1) {
+            const QByteArray segment = file.read(length - 2);
+            if (segment.startsWith(QByteArray("Exif\0\0", 6)))
+                return segment.mid(6);
+        } else if (!file.seek(file.pos() + length - 2)) {
+            return QByteArray();
+        }
+    }
+}
+
+} // namespace
 
 std::int64_t ReadDateTaken(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // A JPEG's block is found and read by hand: going through exiv2 for
+    // each of thousands of files would take most of a listing's time.
+    const QByteArray tiff = jpegExifBlock(file);
+    if (tiff.size() >= 8) {
+        const bool big = tiff.startsWith("MM");
+        const auto* data = reinterpret_cast<const uchar*>(tiff.constData());
+        return ExifDateToMSecs(findAscii(tiff, readUnsigned(data + 4, 4, big), PropertyTagExifDTOrig, 0));
+    }
+    if (!file.seek(0))
         return 0;
     const QByteArray head = file.read(DateTakenHeadBytes);
     if (head.isEmpty())
