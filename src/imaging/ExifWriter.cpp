@@ -4,13 +4,13 @@
 #include <limits>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "imaging/ExifInPlace.h"
 #include "imaging/ThumbnailCache.h"
 #include "shell/AtomicFile.h"
+#include "shell/FileAccess.h"
 #include "shell/FileWriteTime.h"
 
 namespace {
@@ -19,29 +19,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-bool readWholeFile(const QString& fileName, QByteArray& bytes, QString* error)
-{
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile()) {
-        setError(error, QStringLiteral("not a regular file"));
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    if (file.size() > MaxEditedFileSize) {
-        setError(error, QStringLiteral("the file is too large"));
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 bool validYear(const QDateTime& value)
@@ -178,7 +155,7 @@ bool WriteExifFile(const QString& fileName, const TExifChanges& changes, QString
     if (changes.Empty())
         return true;
     QByteArray original;
-    if (!readWholeFile(fileName, original, error))
+    if (!ReadEditedFile(fileName, original, error))
         return false;
     QByteArray written;
     return composeBytes(original, changes, written, error) && ReplaceFileContents(fileName, written, error);
@@ -203,7 +180,7 @@ bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool mak
 {
     const TFileTime time = GetFileWriteTime(fileName);
     QByteArray original;
-    if (!readWholeFile(fileName, original, error))
+    if (!ReadEditedFile(fileName, original, error))
         return false;
     // Everything that can be known before the file is touched is checked
     // before the backup is made: a refused edit leaves no backup behind.
@@ -235,5 +212,24 @@ bool EditExifFile(const QString& fileName, const TExifChanges& changes, bool mak
     // cache tells a changed file: its entries must go, or a turned picture
     // would keep showing its old thumbnail.
     TThumbnailCache().Forget(fileName);
+    return true;
+}
+
+bool ReadEditedFile(const QString& fileName, QByteArray& bytes, QString* error)
+{
+    QFile file;
+    if (!OpenRegularFile(fileName, file)) {
+        setError(error, QStringLiteral("not a readable regular file"));
+        return false;
+    }
+    if (file.size() > MaxEditedFileSize) {
+        setError(error, QStringLiteral("the file is too large"));
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, file.errorString());
+        return false;
+    }
     return true;
 }

@@ -40,6 +40,11 @@ qsizetype JpegScanOffset(const QByteArray& jpeg);
 // Files larger than this are not edited (the whole file is held in memory).
 constexpr qint64 MaxEditedFileSize = qint64(512) * 1024 * 1024;
 
+// The whole of a file to be edited in place (the EXIF editor, lossless
+// turns): opened once as a regular file and read through that descriptor,
+// refused above MaxEditedFileSize. False with Error otherwise.
+bool ReadEditedFile(const QString& fileName, QByteArray& bytes, QString* error = nullptr);
+
 // Reads FileName, writes Changes into its EXIF block (over the items' own
 // bytes when each fits there, otherwise through a new layout of the block)
 // and replaces the file through a temporary file; the compressed picture is checked to be

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "imaging/ExifWriter.h"
 #include "imaging/JpegCodec.h"
@@ -269,29 +268,6 @@ bool uprightExif(QByteArray& jpeg, TJpegTurn turn, QString* error)
     return true;
 }
 
-bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
-{
-    if (!QFileInfo(path).isFile()) {
-        setError(error, QStringLiteral("not a regular file"));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    if (file.size() > MaxEditedFileSize) {
-        setError(error, QStringLiteral("the file is too large"));
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TJpegTurn TLosslessTurn::ForOrientation(int orientation)
@@ -409,7 +385,7 @@ TLosslessTurn::TResult TLosslessTurn::TurnFile(const QString& path, TJpegTurn tu
 {
     const TFileTime time = GetFileWriteTime(path);
     QByteArray original;
-    if (!readWholeFile(path, original, error))
+    if (!ReadEditedFile(path, original, error))
         return TResult::Failed;
     QByteArray turned;
     const TResult result = TurnBytes(original, turn, trim, turned, error);
