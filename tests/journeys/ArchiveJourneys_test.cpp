@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,18 @@ protected:
 
     // Clicks the folders one after another, each while the listing of the
     // one before may still run: a person clicking faster than folders list.
+    // A click starts only after the one before has ended, as a person's
+    // clicks do, even when a click waits for events inside.
     void ClickQuickly(const QStringList& paths, int gapMs)
     {
-        int at = 0;
         int done = 0;
-        for (const QString& path : paths) {
-            QTimer::singleShot(at, &W(), [this, path, &done] {
-                User().ClickFolder(path);
-                ++done;
-            });
-            at += gapMs;
-        }
+        std::function<void()> next = [&] {
+            User().ClickFolder(paths.at(done));
+            ++done;
+            if (done < paths.size())
+                QTimer::singleShot(gapMs, &W(), next);
+        };
+        QTimer::singleShot(0, &W(), next);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done == paths.size(); }, 30000)) << "the clicks never ended";
         User().Settle();
     }
