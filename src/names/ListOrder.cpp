@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
+#include <QCollatorSortKey>
 #include <QLocale>
 
 namespace {
@@ -104,19 +106,81 @@ int TListOrder::CompareNames(const QString& a, const QString& b) const
     return c;
 }
 
+// A name made ready for many comparisons: collation keys are made once per
+// record, as making them costs far more than comparing them, and a listing
+// of 100,000 files compares each name some twenty times.
+struct TListOrder::TNameKey {
+    struct TRun {
+        bool Digits;
+        // The digits, or the text folded to one case.
+        QString Raw;
+        // The folded text's collation key; none for digits.
+        std::optional<QCollatorSortKey> Text;
+    };
+    std::vector<TRun> Runs;
+    QString Exact;
+};
+
+TListOrder::TNameKey TListOrder::nameKey(const QString& name) const
+{
+    TNameKey key;
+    key.Exact = name;
+    if (!FOptions.NaturalNames) {
+        const QString folded = name.toCaseFolded();
+        key.Runs.push_back({false, folded, FCollator.sortKey(folded)});
+        return key;
+    }
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype end = runEnd(name, i);
+        const QString run = name.mid(i, end - i);
+        if (name[i].isDigit()) {
+            key.Runs.push_back({true, run, std::nullopt});
+        } else {
+            const QString folded = run.toCaseFolded();
+            key.Runs.push_back({false, folded, FCollator.sortKey(folded)});
+        }
+        i = end;
+    }
+    return key;
+}
+
+int TListOrder::compareKeys(const TNameKey& a, const TNameKey& b) const
+{
+    const std::size_t n = std::min(a.Runs.size(), b.Runs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const TNameKey::TRun& ra = a.Runs[i];
+        const TNameKey::TRun& rb = b.Runs[i];
+        int c;
+        if (ra.Digits && rb.Digits)
+            c = compareNumbers(ra.Raw, rb.Raw);
+        else if (ra.Text && rb.Text)
+            c = ra.Text->compare(*rb.Text);
+        else
+            // Digits against text, rare enough to collate on the spot.
+            c = FCollator.compare(ra.Raw, rb.Raw);
+        if (c != 0)
+            return c;
+    }
+    if (a.Runs.size() != b.Runs.size())
+        return a.Runs.size() > n ? 1 : -1;
+    return a.Exact.compare(b.Exact);
+}
+
 std::vector<std::size_t> TListOrder::Order(const std::vector<QString>& names,
                                            const std::vector<TSortFacts>& facts) const
 {
     struct TSplit {
         QString Folder;
-        QString Name;
+        TNameKey FolderKey;
+        TNameKey Name;
         QString Ext;
     };
     std::vector<TSplit> split;
     split.reserve(names.size());
     for (const QString& name : names) {
         const QString folder = folderPart(name);
-        split.push_back(TSplit {folder, name.mid(folder.size()), extPart(name).toCaseFolded()});
+        split.push_back(TSplit {folder, folder.isEmpty() ? TNameKey() : nameKey(folder), nameKey(name.mid(folder.size())),
+                                extPart(name).toCaseFolded()});
     }
     auto compareKey = [&](std::size_t a, std::size_t b) -> int {
         const TSortFacts& fa = facts[a];
@@ -144,14 +208,14 @@ std::vector<std::size_t> TListOrder::Order(const std::vector<QString>& names,
         if (sa.Folder.isEmpty() != sb.Folder.isEmpty())
             return sa.Folder.isEmpty();
         if (sa.Folder != sb.Folder)
-            return CompareNames(sa.Folder, sb.Folder) < 0;
+            return compareKeys(sa.FolderKey, sb.FolderKey) < 0;
         int c = compareKey(a, b);
         if (c == 0 && FOptions.Key == TSortKey::Name)
-            c = CompareNames(sa.Name, sb.Name);
+            c = compareKeys(sa.Name, sb.Name);
         if (c != 0)
             return FOptions.Descending ? c > 0 : c < 0;
         // Ties under another key stay in ascending name order either way round.
-        return CompareNames(sa.Name, sb.Name) < 0;
+        return compareKeys(sa.Name, sb.Name) < 0;
     });
     return order;
 }

@@ -45,6 +45,9 @@ public:
     std::vector<std::size_t> Order(const std::vector<QString>& names, const std::vector<TSortFacts>& facts) const;
 
 private:
+    struct TNameKey;
+    TNameKey nameKey(const QString& name) const;
+    int compareKeys(const TNameKey& a, const TNameKey& b) const;
     int compareNatural(const QString& a, const QString& b) const;
 
     TSortOptions FOptions;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include <QString>
@@ -94,4 +95,40 @@ TEST(ListOrderKeyNumbers, UnknownStoredNumbersReadAsName)
         EXPECT_EQ(SortKeyToInt(SortKeyFromInt(n)), n);
     EXPECT_EQ(SortKeyFromInt(-1), TSortKey::Name);
     EXPECT_EQ(SortKeyFromInt(5), TSortKey::Name);
+}
+
+// The listing sorts through keys made once per name; they must order names
+// exactly as comparing the names themselves does, in both name orders.
+TEST(ListOrderNameKeys, OrderAgreesWithComparingTheNames)
+{
+    const std::vector<QString> names = {
+        QStringLiteral("IMG_10.jpg"), QStringLiteral("img_9.jpg"),    QStringLiteral("IMG_9.jpg"),
+        QStringLiteral("_1.jpg"),     QStringLiteral("1_.jpg"),       QStringLiteral("a1b2.jpg"),
+        QStringLiteral("a01b2.jpg"),  QStringLiteral("a1b02.jpg"),    QStringLiteral("Ä.jpg"),
+        QStringLiteral("a.jpg"),      QStringLiteral("b.jpg"),        QStringLiteral("-3.jpg"),
+        QStringLiteral("007.jpg"),    QStringLiteral("7.jpg"),        QStringLiteral("x.jpg"),
+        QStringLiteral("x 2.jpg"),    QStringLiteral("x2.jpg"),       QStringLiteral("sub/a.jpg"),
+        QStringLiteral("Sub/b.jpg"),  QStringLiteral("sub10/a.jpg"),  QStringLiteral("sub9/a.jpg"),
+    };
+    const std::vector<TSortFacts> facts(names.size());
+    for (const bool natural : {false, true}) {
+        SCOPED_TRACE(natural ? "natural" : "plain");
+        const TListOrder order(TSortOptions {TSortKey::Name, false, natural});
+        std::vector<QString> expected = names;
+        std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            const bool subA = a.contains(QLatin1Char('/'));
+            const bool subB = b.contains(QLatin1Char('/'));
+            if (subA != subB)
+                return !subA;
+            const QString folderA = a.left(a.lastIndexOf(QLatin1Char('/')) + 1);
+            const QString folderB = b.left(b.lastIndexOf(QLatin1Char('/')) + 1);
+            if (folderA != folderB)
+                return order.CompareNames(folderA, folderB) < 0;
+            return order.CompareNames(a.mid(folderA.size()), b.mid(folderB.size())) < 0;
+        });
+        std::vector<QString> got;
+        for (std::size_t i : order.Order(names, facts))
+            got.push_back(names[i]);
+        EXPECT_EQ(got, expected);
+    }
 }
