@@ -1,9 +1,10 @@
 #include "browse/VornSearchDirThread.h"
 
 #include "shell/DirReader.h"
+#include "shell/FileAccess.h"
+#include "shell/ReadOnlyFile.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include "imaging/DateTaken.h"
 
@@ -98,11 +99,21 @@ void TVornSearchDirThread::AddFile(const QString& rel)
     FBatch.append(rel);
     if (FFactsHandler && FSortKey != TSortKey::Name) {
         TSortFacts facts;
-        const QFileInfo info(FRoot + rel);
-        facts.Size = info.size();
-        facts.Modified = info.lastModified().toMSecsSinceEpoch();
-        if (FSortKey == TSortKey::DateTaken)
-            facts.Taken = ReadDateTaken(FRoot + rel);
+        const QString path = FRoot + rel;
+        if (FSortKey == TSortKey::DateTaken) {
+            // One open of the file gives its size and time, and its head.
+            const TReadOnlyFile file(path);
+            if (file.IsOpen()) {
+                facts.Size = file.Size();
+                facts.Modified = file.ModifiedMSecs();
+                facts.Taken = ReadDateTaken(file);
+            }
+        }
+        if (facts.Modified == 0) {
+            const TFileStatus status = StatFile(path);
+            facts.Size = status.Size;
+            facts.Modified = status.Modified.isValid() ? status.Modified.toMSecsSinceEpoch() : 0;
+        }
         FBatchFacts.push_back(facts);
     }
     if (FBatch.size() >= BatchSize || FBatchAge.elapsed() >= BatchMilliseconds)

@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
+#include <QTimeZone>
 
 #include "imaging/ExifData.h"
 #include "imaging/GdipTypes.h"
+#include "shell/ReadOnlyFile.h"
 
 std::int64_t ExifDateToMSecs(const QByteArray& text)
 {
@@ -28,7 +29,10 @@ std::int64_t ExifDateToMSecs(const QByteArray& text)
     const QTime time(parts[3], parts[4], parts[5]);
     if (!date.isValid() || !time.isValid())
         return 0;
-    return QDateTime(date, time).toMSecsSinceEpoch();
+    // Through the zone's own tables: converting through local time asks the
+    // C library, which looks at the zone file again for every date.
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    return QDateTime(date, time, zone).toMSecsSinceEpoch();
 }
 
 namespace {
@@ -68,16 +72,27 @@ QByteArray findAscii(const QByteArray& tiff, std::uint32_t offset, std::uint16_t
     return QByteArray();
 }
 
+// The bytes first read of a file: a camera's EXIF block usually ends well
+// inside them, and reading more of each of thousands of files would cost
+// more than the rest of a listing.
+constexpr qint64 FirstReadBytes = 8 * 1024;
+
 // A JPEG's EXIF block read segment by segment from the file, without its
 // picture data: the block is a TIFF structure after "Exif\0\0". Empty when
-// the file is no JPEG or has none.
-QByteArray jpegExifBlock(QFile& file)
+// the file is no JPEG or has none. Head holds the file's first bytes;
+// what lies past them is read as needed.
+QByteArray jpegExifBlock(const TReadOnlyFile& file, const QByteArray& head)
 {
-    QByteArray marker = file.read(2);
-    if (marker != QByteArray("\xFF\xD8", 2))
+    auto bytesAt = [&](qint64 offset, qint64 length) {
+        if (offset + length <= head.size())
+            return head.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(length));
+        return file.ReadAt(offset, length);
+    };
+    if (!head.startsWith(QByteArray("\xFF\xD8", 2)))
         return QByteArray();
+    qint64 pos = 2;
     for (;;) {
-        const QByteArray header = file.read(4);
+        const QByteArray header = bytesAt(pos, 4);
         if (header.size() < 4 || uchar(header[0]) != 0xFF)
             return QByteArray();
         const uchar type = uchar(header[1]);
@@ -86,40 +101,42 @@ QByteArray jpegExifBlock(QFile& file)
         if (type == 0xDA || type == 0xD9 || length < 2)
             return QByteArray();
         if (type == 0xE1) {
-            const QByteArray segment = file.read(length - 2);
+            const QByteArray segment = bytesAt(pos + 4, length - 2);
             if (segment.startsWith(QByteArray("Exif\0\0", 6)))
                 return segment.mid(6);
-        } else if (!file.seek(file.pos() + length - 2)) {
-            return QByteArray();
         }
+        pos += 2 + length;
     }
 }
 
 } // namespace
 
-std::int64_t ReadDateTaken(const QString& path)
+std::int64_t ReadDateTaken(const TReadOnlyFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.IsOpen())
         return 0;
     // A JPEG's block is found and read by hand: going through exiv2 for
     // each of thousands of files would take most of a listing's time.
-    const QByteArray tiff = jpegExifBlock(file);
+    const QByteArray head = file.ReadAt(0, FirstReadBytes);
+    const QByteArray tiff = jpegExifBlock(file, head);
     if (tiff.size() >= 8) {
         const bool big = tiff.startsWith("MM");
         const auto* data = reinterpret_cast<const uchar*>(tiff.constData());
         return ExifDateToMSecs(findAscii(tiff, readUnsigned(data + 4, 4, big), PropertyTagExifDTOrig, 0));
     }
-    if (!file.seek(0))
-        return 0;
-    const QByteArray head = file.read(DateTakenHeadBytes);
-    if (head.isEmpty())
+    const QByteArray whole = file.ReadAt(0, DateTakenHeadBytes);
+    if (whole.isEmpty())
         return 0;
     TExifBlock block;
-    if (!ReadFileExifBlock(head.constData(), static_cast<std::size_t>(head.size()), block))
+    if (!ReadFileExifBlock(whole.constData(), static_cast<std::size_t>(whole.size()), block))
         return 0;
     for (const TPropertyItem& item : block.Items)
         if (item.Id == PropertyTagExifDTOrig)
             return ExifDateToMSecs(item.Value);
     return 0;
+}
+
+std::int64_t ReadDateTaken(const QString& path)
+{
+    return ReadDateTaken(TReadOnlyFile(path));
 }
