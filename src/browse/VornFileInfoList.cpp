@@ -1,5 +1,6 @@
 #include "browse/VornFileInfoList.h"
 
+#include <algorithm>
 
 QString FileFolderPart(const QString& fileName)
 {
@@ -48,10 +49,8 @@ int TVornFileInfoList::IndexOf(const QString& fileName) const
     return loose;
 }
 
-void TVornFileInfoList::Sort(const TSortOptions& options)
+std::vector<std::size_t> TVornFileInfoList::order(const TSortOptions& options) const
 {
-    if (FItems.size() < 2)
-        return;
     std::vector<QString> names;
     std::vector<TSortFacts> facts;
     names.reserve(FItems.size());
@@ -60,7 +59,36 @@ void TVornFileInfoList::Sort(const TSortOptions& options)
         names.push_back(item->FileName);
         facts.push_back(item->SortFacts);
     }
-    const std::vector<std::size_t> order = TListOrder(options).Order(names, facts);
+    return TListOrder(options).Order(names, facts);
+}
+
+int TVornFileInfoList::SortedIndexOf(int index, const TSortOptions& options) const
+{
+    if (index < 0 || index >= Count())
+        return index;
+    // Its place in the sorted whole: with the others in order, moving it
+    // there puts the list in order again.
+    const std::vector<std::size_t> sorted = order(options);
+    const auto at = std::find(sorted.begin(), sorted.end(), static_cast<std::size_t>(index));
+    return static_cast<int>(at - sorted.begin());
+}
+
+void TVornFileInfoList::Move(int from, int to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    const auto first = FItems.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+}
+
+void TVornFileInfoList::Sort(const TSortOptions& options)
+{
+    if (FItems.size() < 2)
+        return;
+    const std::vector<std::size_t> order = this->order(options);
     std::vector<std::unique_ptr<TVornFileInfo>> sorted;
     sorted.reserve(FItems.size());
     for (std::size_t i : order)

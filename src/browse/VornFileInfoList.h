@@ -30,8 +30,15 @@ public:
     // the locale's collation; files of the listed folder itself (empty
     // folder part) first.
     void Sort(const TSortOptions& options = TSortOptions());
+    // Where the record at Index belongs in the order of Options, the others
+    // staying in their order: after a rename.
+    int SortedIndexOf(int index, const TSortOptions& options) const;
+    // Moves the record at From to To, shifting the ones between.
+    void Move(int from, int to);
 
 private:
+    std::vector<std::size_t> order(const TSortOptions& options) const;
+
     std::vector<std::unique_ptr<TVornFileInfo>> FItems;
 };
 

@@ -44,3 +44,13 @@ Qt::ItemFlags TVornThumbModel::flags(const QModelIndex& index) const
     // the tree), never around within the list.
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
+
+void TVornThumbModel::MoveItem(int from, int to, const std::function<void()>& moveData)
+{
+    if (from == to || from < 0 || to < 0 || from >= FCount || to >= FCount)
+        return;
+    // Qt counts the destination before the move: one further when moving down.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    moveData();
+    endMoveRows();
+}

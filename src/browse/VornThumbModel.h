@@ -19,6 +19,10 @@ public:
     void SetCount(int count);
     // Removes one item, moving the ones after it up.
     void RemoveItem(int index);
+    // Moves one item from From to To, MoveData moving what the captions come
+    // from meanwhile; views keep their current and selected items on the
+    // item that moves.
+    void MoveItem(int from, int to, const std::function<void()>& moveData);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -228,7 +228,18 @@ void TVornThumbView::RenameItem(int index, const QString& fileName)
     FFileInfos.Items(index)->FileName = fileName;
     const QModelIndex item = FModel->index(index);
     Q_EMIT FModel->dataChanged(item, item);
-    viewport()->update(ItemBoundsRect(index));
+    // The new name may belong elsewhere in the order; the record moves
+    // there with its thumbnail, and stays current and selected.
+    const int to = FFileInfos.SortedIndexOf(index, FSortOptions);
+    if (to != index) {
+        FSuppressSelectEvents = true;
+        FModel->MoveItem(index, to, [&] { FFileInfos.Move(index, to); });
+        FSuppressSelectEvents = false;
+        scrollTo(FModel->index(to), QAbstractItemView::EnsureVisible);
+        viewport()->update();
+    } else {
+        viewport()->update(ItemBoundsRect(index));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -121,8 +121,8 @@ public:
     // Removes the selected item (not its file) and selects its neighbour.
     void DeleteSelected();
     // The item's file was renamed to FileName (relative to ImageDir): its
-    // record and cell follow in place; the list keeps its order until the
-    // next listing.
+    // record, thumbnail and cell follow, and move to the new name's place
+    // in the list's order.
     void RenameItem(int index, const QString& fileName);
     // Removes the items of these files (moved away) and, when the selected
     // one went, selects the item that took the place of the first removed.

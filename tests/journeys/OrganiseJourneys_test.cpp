@@ -140,7 +140,8 @@ TEST_F(OrganiseJourneys, PartialEdgeIsAskedAndCancelLeavesTheFile)
 // Shift+F2 opens the name of the selected picture for editing with the name
 // part selected: typing keeps the extension. The marker moves with the
 // file, the shared cached thumbnail of the old name goes, the list shows
-// the new name in the same place and the picture area follows. A taken name
+// the new name in its place in the order, still selected, and the picture
+// area follows. A taken name
 // is refused and Escape leaves the name as it was.
 TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
 {
@@ -173,8 +174,9 @@ TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
     EXPECT_TRUE(IsMarkerFile(renamed + QStringLiteral("~90")));
     EXPECT_FALSE(QFile::exists(a + QStringLiteral("~90")));
     EXPECT_TRUE(cache.Lookup(a, QSize(100, 68), 0).isNull()) << "the old name's cached thumbnail stayed";
-    EXPECT_EQ(Listed(), (QStringList{QStringLiteral("holiday.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    EXPECT_EQ(Listed(), (QStringList{QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("holiday.jpg")}));
     EXPECT_EQ(Selected(), QStringLiteral("holiday.jpg"));
+    EXPECT_EQ(W().ThumbView->ItemFocused(), 2);
     EXPECT_EQ(ShownFile(), renamed);
     EXPECT_EQ(W().FRotation, 90);
     EXPECT_FALSE(W().FullScreen().Active()) << "Return in the field also went to the window";
@@ -199,8 +201,20 @@ TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
     User().Press(Qt::Key_Escape);
     User().Settle();
     EXPECT_TRUE(QFile::exists(renamed));
-    EXPECT_EQ(Listed().first(), QStringLiteral("holiday.jpg"));
+    EXPECT_EQ(Listed().last(), QStringLiteral("holiday.jpg"));
     EXPECT_EQ(W().ThumbView->viewport()->findChild<QLineEdit*>(QStringLiteral("InPlaceEdit")), nullptr);
+
+    // Back up to the front of the list; the next picture is then the one after it there.
+    User().Press(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    User().Type(QStringLiteral("a0"));
+    User().Press(Qt::Key_Return);
+    User().Settle();
+    EXPECT_EQ(Listed(), (QStringList{QStringLiteral("a0.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    EXPECT_EQ(Selected(), QStringLiteral("a0.jpg"));
+    EXPECT_EQ(W().ThumbView->ItemFocused(), 0);
+    User().Press(Qt::Key_F5);
+    User().Settle();
+    EXPECT_EQ(ShownFile(), folder + QStringLiteral("/b.jpg"));
 }
 
 // A copy onto another file system (a tmpfs) from the thumbnail pop-up, then
