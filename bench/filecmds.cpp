@@ -1,8 +1,10 @@
 // "All File &Information" over 10,000 pictures: opening the dialog (which
 // must not wait for the sizes) and the combined-size pass of its worker,
-// against `du -sb` of the same 10,000 files in the same run; and moving one
-// picture to the trash. After the
-// benchmarks the program prints the ratio of the medians of both passes.
+// against `du -sb` of the same 10,000 files in the same run; moving one
+// picture to the trash; and Move To Folder's work on 1,000 pictures within
+// one file system (each file moved, its cached thumbnails forgotten)
+// against `mv` of the same files into the same folder. After the benchmarks
+// the program prints the ratios of the medians of the passes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "imaging/ThumbnailCache.h"
+#include "shell/FileTransfer.h"
 #include "shell/SizeCounter.h"
 #include "shell/Trash.h"
 #include "shell/dialogs/fProperties.h"
@@ -87,6 +91,99 @@ bool duOnce()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// 1,000 pictures that go back and forth between two folders of one file
+// system: each pass moves them all from where they are to the other folder.
+constexpr int MoveCount = 1000;
+
+struct TMoveSet {
+    QTemporaryDir Dir;
+    QString Folders[2];
+    QStringList Names;
+    int At = 0;
+
+    TMoveSet()
+    {
+        // A cache as one in use has it: the two sizes a browser writes.
+        const QString cache = Dir.filePath(QStringLiteral("cache"));
+        QDir().mkpath(cache + QStringLiteral("/thumbnails/normal"));
+        QDir().mkpath(cache + QStringLiteral("/thumbnails/large"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        for (int f = 0; f < 2; ++f) {
+            Folders[f] = Dir.filePath(f ? QStringLiteral("b") : QStringLiteral("a"));
+            QDir().mkpath(Folders[f]);
+        }
+        for (int i = 0; i < MoveCount; ++i) {
+            const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+            QFile out(Folders[0] + QLatin1Char('/') + name);
+            if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray(20000, 'x')) != 20000)
+                std::abort();
+            Names.append(name);
+        }
+    }
+    const QString& From() const { return Folders[At]; }
+    const QString& To() const { return Folders[1 - At]; }
+};
+
+TMoveSet& moveSet()
+{
+    static TMoveSet instance;
+    return instance;
+}
+
+bool moveOurs()
+{
+    TMoveSet& set = moveSet();
+    const TFileTransfer transfer;
+    QStringList moved;
+    for (const QString& name : set.Names) {
+        const QString path = set.From() + QLatin1Char('/') + name;
+        if (transfer.Transfer(path, set.To(), TTransferKind::Move).Status != TTransferResult::Done)
+            return false;
+        moved << path;
+    }
+    TThumbnailCache().Forget(moved);
+    set.At = 1 - set.At;
+    return true;
+}
+
+// mv of the same files, as one process with every path as an argument.
+bool moveMv()
+{
+    TMoveSet& set = moveSet();
+    std::vector<QByteArray> args {QByteArrayLiteral("mv"), QByteArrayLiteral("-t"), QFile::encodeName(set.To())};
+    for (const QString& name : set.Names)
+        args.push_back(QFile::encodeName(set.From() + QLatin1Char('/') + name));
+    std::vector<char*> argv;
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "mv", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    set.At = 1 - set.At;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_MoveToFolder(benchmark::State& state)
+{
+    moveSet();
+    for (auto _ : state)
+        if (!moveOurs())
+            state.SkipWithError("a move failed");
+    state.SetItemsProcessed(state.iterations() * MoveCount);
+}
+
+void BM_MvReference(benchmark::State& state)
+{
+    moveSet();
+    for (auto _ : state)
+        if (!moveMv())
+            state.SkipWithError("mv failed");
+    state.SetItemsProcessed(state.iterations() * MoveCount);
+}
+
 void BM_CombinedSize(benchmark::State& state)
 {
     files();
@@ -146,6 +243,8 @@ BENCHMARK(BM_CombinedSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DuSb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAllFileInformation)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveToTrash)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MoveToFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MvReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double medianMs(bool (*pass)(), int runs)
 {
@@ -173,6 +272,18 @@ int main(int argc, char** argv)
     const double du = medianMs(duOnce, 21);
     std::printf("combined size of %d files: ours %.2f ms, du -sb %.2f ms, ratio %.2f (goal <= 1.5)\n", FileCount, ours,
         du, du > 0 ? ours / du : 0.0);
+    // Interleaved, so that both meet the same state of the machine.
+    std::vector<double> moves[2];
+    for (int i = 0; i < 11; ++i) {
+        moves[0].push_back(medianMs(moveOurs, 1));
+        moves[1].push_back(medianMs(moveMv, 1));
+    }
+    for (auto& times : moves)
+        std::sort(times.begin(), times.end());
+    const double move = moves[0][moves[0].size() / 2];
+    const double mv = moves[1][moves[1].size() / 2];
+    std::printf("moving %d files within a file system: ours %.2f ms, mv %.2f ms, ratio %.2f (goal <= 1.5)\n",
+        MoveCount, move, mv, mv > 0 ? move / mv : 0.0);
     benchmark::Shutdown();
     return 0;
 }

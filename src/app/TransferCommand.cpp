@@ -141,10 +141,15 @@ void TfMain::TransferSelected(bool move, const QString& chosenFolder)
         if (result.Status != TTransferResult::Done)
             continue;
         ++done;
-        if (move && !QFileInfo::exists(path)) {
+        // Done with an error: copied, but the original is still there.
+        if (move && result.Error.isEmpty())
             moved << names[i];
-            TThumbnailCache().Forget(path);
-        }
+    }
+    if (!moved.isEmpty()) {
+        QStringList paths;
+        for (const QString& name : moved)
+            paths << source + name;
+        TThumbnailCache().Forget(paths);
     }
     if (progress)
         progress->setValue(int(names.size()));

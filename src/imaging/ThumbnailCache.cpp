@@ -229,12 +229,26 @@ bool TThumbnailCache::WriteEntry(const QString& folder, const QString& path, qin
 
 void TThumbnailCache::Forget(const QString& path) const
 {
-    const QString name = CacheName(FileUri(QFileInfo(path).absoluteFilePath()));
+    Forget(QStringList {path});
+}
+
+void TThumbnailCache::Forget(const QStringList& paths) const
+{
+    // Only the folders there are: most caches hold two of the four sizes.
     const QDir root(FRoot);
-    for (const QString& folder : {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("x-large"),
-                                  QStringLiteral("xx-large")})
-        QFile::remove(root.filePath(folder + QLatin1Char('/') + name));
-    const QStringList failFolders = QDir(root.filePath(QStringLiteral("fail"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& folder : failFolders)
-        QFile::remove(root.filePath(QStringLiteral("fail/") + folder + QLatin1Char('/') + name));
+    QStringList folders;
+    for (const QString& size : {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("x-large"),
+                                QStringLiteral("xx-large")})
+        if (root.exists(size))
+            folders << root.filePath(size) + QLatin1Char('/');
+    for (const QString& program :
+         QDir(root.filePath(QStringLiteral("fail"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << root.filePath(QStringLiteral("fail/") + program) + QLatin1Char('/');
+    if (folders.isEmpty())
+        return;
+    for (const QString& path : paths) {
+        const QString name = CacheName(FileUri(QFileInfo(path).absoluteFilePath()));
+        for (const QString& folder : folders)
+            QFile::remove(folder + name);
+    }
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class TThumbnailCache {
 public:
@@ -58,6 +59,8 @@ public:
     // entry): for a file that changed but keeps its modification time, or
     // that is renamed or moved away.
     void Forget(const QString& path) const;
+    // The same for many files, looking at the cache's folders once.
+    void Forget(const QStringList& paths) const;
 
 private:
     bool WriteEntry(const QString& folder, const QString& path, qint64 mtime, QImage image) const;

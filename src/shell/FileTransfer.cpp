@@ -11,6 +11,7 @@
 
 #include <QRandomGenerator>
 
+#include "shell/DirReader.h"
 #include "shell/FileNames.h"
 #include "shell/MarkerFile.h"
 #include "shell/RenameFile.h"
@@ -196,6 +197,34 @@ QString TFileTransfer::FreeName(const QString& folder, const QString& name)
     }
 }
 
+int TFileTransfer::markerOf(const QString& source, QString* markerPath) const
+{
+    // The source folder is read once for names that may be markers: looking
+    // for each picture's three possible markers by name would cost more
+    // than moving the picture.
+    // A single picture is looked for by name, so that moving one picture
+    // out of a large folder does not read the whole folder.
+    const QString folder = folderOf(source);
+    if (folder != FMarkerFolder) {
+        FMarkerFolder = folder;
+        FMarkerNames.reset();
+        return RotationMarkOf(source, markerPath);
+    }
+    if (!FMarkerNames) {
+        FMarkerNames.emplace();
+        ReadDirEntries(folder, false, [this](const TDirEntry& entry) {
+            if (!entry.IsDir && entry.Name.contains(QLatin1Char('~')))
+                FMarkerNames->insert(entry.Name);
+            return true;
+        });
+    }
+    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+    for (int angle : {90, 180, 270})
+        if (FMarkerNames->contains(name + QStringLiteral("~%1").arg(angle)))
+            return RotationMarkOf(source, markerPath);
+    return 0;
+}
+
 TTransferResult TFileTransfer::Transfer(const QString& source, const QString& folder, TTransferKind kind) const
 {
     TTransferResult result;
@@ -205,14 +234,21 @@ TTransferResult TFileTransfer::Transfer(const QString& source, const QString& fo
         result.Error = errnoText(errno);
         return result;
     }
-    struct stat folderStat { };
-    if (::stat(EncodeFileName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
-        result.Error = QStringLiteral("the target folder does not exist");
-        return result;
+    // The target folder is looked at once for many pictures; should it go
+    // meanwhile, the rename or copy into it fails and says so.
+    if (folder != FTargetFolder) {
+        FTargetFolder.clear();
+        struct stat folderStat { };
+        if (::stat(EncodeFileName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+            result.Error = QStringLiteral("the target folder does not exist");
+            return result;
+        }
+        FTargetFolder = folder;
+        FTargetDevice = static_cast<quint64>(folderStat.st_dev);
     }
     QString markerPath;
-    const int markerAngle = RotationMarkOf(source, &markerPath);
-    const bool rename = kind == TTransferKind::Move && sourceStat.st_dev == folderStat.st_dev;
+    const int markerAngle = markerOf(source, &markerPath);
+    const bool rename = kind == TTransferKind::Move && static_cast<quint64>(sourceStat.st_dev) == FTargetDevice;
     QString copy; // the verified temporary copy, once made
     const auto dropCopy = [&] {
         if (!copy.isEmpty())
@@ -220,10 +256,13 @@ TTransferResult TFileTransfer::Transfer(const QString& source, const QString& fo
     };
     QString target = joined(folder, name);
     bool replace = false;
+    // A rename finds a taken name itself, atomically; a copy is not made
+    // for a name that is taken, so it looks first.
+    bool lookFirst = !rename;
     // A name taken between the question and the rename asks again.
     for (int round = 0; round < 10; ++round) {
         struct stat targetStat { };
-        if (!replace && lstatOf(target, targetStat)) {
+        if (!replace && lookFirst && lstatOf(target, targetStat)) {
             const TClashAnswer answer = OnClash ? OnClash(source, target) : TClashAnswer::Skip;
             const bool itself = targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino;
             if (answer == TClashAnswer::Skip || (answer == TClashAnswer::Replace && itself)) {
@@ -253,14 +292,20 @@ TTransferResult TFileTransfer::Transfer(const QString& source, const QString& fo
             }
         } else {
             const TRenameResult placed = RenameNoReplace(from, target, &result.Error);
-            if (placed == TRenameResult::Exists)
+            if (placed == TRenameResult::Exists) {
+                lookFirst = true;
                 continue;
+            }
             if (placed == TRenameResult::Failed) {
                 dropCopy();
                 return result;
             }
         }
-        syncFolder(folder);
+        // A copy must be on the disk under its name before an original
+        // goes; a rename within one file system is atomic as it stands,
+        // the file in one folder or the other whatever happens.
+        if (!rename)
+            syncFolder(folder);
         result.Status = TTransferResult::Done;
         result.Target = target;
         result.Error.clear();

@@ -5,12 +5,15 @@
 // then does a moved original go; a failure at any step leaves the original
 // where it was and no partial copy behind. A taken name is never
 // overwritten unless OnClash answers Replace. The picture's rotation marker
-// ("name~90" ...) goes with it. Holds only the clash callback; any thread
-// (the callback runs on the caller's).
+// ("name~90" ...) goes with it. Holds the clash callback and, while it moves
+// many pictures of one folder, the names in that folder that may be
+// markers and what it knows of the target folder; one thread at a time (the callback runs on the caller's).
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include <QSet>
 #include <QString>
 
 enum class TTransferKind { Copy, Move };
@@ -39,4 +42,12 @@ public:
     static bool SameFileSystem(const QString& a, const QString& b);
     // The first of "name (2).ext", "name (3).ext" ... that is free in Folder.
     static QString FreeName(const QString& folder, const QString& name);
+
+private:
+    int markerOf(const QString& source, QString* markerPath) const;
+
+    mutable QString FTargetFolder;
+    mutable quint64 FTargetDevice = 0;
+    mutable QString FMarkerFolder;
+    mutable std::optional<QSet<QString>> FMarkerNames;
 };

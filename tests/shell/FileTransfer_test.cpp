@@ -210,3 +210,41 @@ TEST_F(FileTransferTest, FailuresLeaveTheOriginalAndNoPartialCopy)
     EXPECT_EQ(readAll(a), QByteArray("KEEP"));
     EXPECT_EQ(namesIn(to), QStringList());
 }
+
+// One transfer moving a folder's pictures one after another, as Move To
+// Folder does: each takes its own marker and no other, a taken name found
+// by the rename itself is still asked about, and a target folder that goes
+// midway fails the rest, each picture staying where it was.
+TEST_F(FileTransferTest, ManyPicturesOfOneFolderMoveWithTheirOwnMarkers)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        picture(QString::fromLatin1(name), name);
+    ASSERT_TRUE(CreateMarkerFile(from + QStringLiteral("/b.jpg~90")));
+    ASSERT_TRUE(CreateMarkerFile(from + QStringLiteral("/d.jpg~180")));
+    ASSERT_TRUE(writeFile(from + QStringLiteral("/c.jpg~90x"), "not a marker"));
+    ASSERT_TRUE(writeFile(to + QStringLiteral("/c.jpg"), "OLD"));
+    TFileTransfer transfer;
+    QStringList asked;
+    transfer.OnClash = [&](const QString& source, const QString&) {
+        asked << source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+        return TClashAnswer::KeepBoth;
+    };
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        SCOPED_TRACE(name);
+        const TTransferResult result = transfer.Transfer(from + QLatin1Char('/') + QLatin1String(name), to, TTransferKind::Move);
+        EXPECT_EQ(result.Status, TTransferResult::Done) << result.Error.toStdString();
+    }
+    EXPECT_EQ(asked, QStringList {QStringLiteral("c.jpg")});
+    EXPECT_EQ(namesIn(to), (QStringList {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("b.jpg~90"),
+                                          QStringLiteral("c (2).jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg"),
+                                          QStringLiteral("d.jpg~180")}));
+    EXPECT_EQ(readAll(to + QStringLiteral("/c (2).jpg")), QByteArray("c.jpg"));
+    EXPECT_EQ(readAll(to + QStringLiteral("/c.jpg")), QByteArray("OLD"));
+    EXPECT_EQ(namesIn(from), (QStringList {QStringLiteral("c.jpg~90x"), QStringLiteral("e.jpg")}));
+
+    ASSERT_TRUE(QDir(to).removeRecursively());
+    const TTransferResult gone = transfer.Transfer(from + QStringLiteral("/e.jpg"), to, TTransferKind::Move);
+    EXPECT_EQ(gone.Status, TTransferResult::Failed);
+    EXPECT_FALSE(gone.Error.isEmpty());
+    EXPECT_EQ(readAll(from + QStringLiteral("/e.jpg")), QByteArray("e.jpg"));
+}
