@@ -28,6 +28,7 @@ cleanup() {
   [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
   if [ -n "${MIREL_X11_KEEP:-}" ]; then cp -r "$work" "$MIREL_X11_KEEP"; fi
   rm -rf "$work"
+  if [ -n "${shm:-}" ]; then rm -rf "$shm"; fi
 }
 trap cleanup EXIT
 
@@ -55,6 +56,7 @@ pics=$work/x
 mkdir -p "$pics/alpha" "$pics/beta" "$pics/gamma"
 cp "$data/camera/Nikon_D70.jpg" "$pics/alpha/a1.jpg"
 cp "$data/camera/Pentax_K10D.jpg" "$pics/alpha/a2.jpg"
+cp "$data/camera/Kodak_CX7530.jpg" "$pics/alpha/a3.jpg"
 cp "$data/camera/Olympus_C8080WZ.jpg" "$pics/beta/b1.jpg"
 cp "$data/camera/Sony_HDR-HC3.jpg" "$pics/gamma/g1.jpg"
 cp "$data/camera/Canon_40D.jpg" "$pics/gamma/g2.jpg"
@@ -133,6 +135,18 @@ close
 [ "$(setting View LastSelectImage)" = "g3.jpg" ] || fail "F5 twice from g1 ended on $(setting View LastSelectImage)"
 [ "$(setting View FitView)" = "0" ] || fail "Alt+V, T did not switch Fit Window off"
 
+cell_x=$((1400 - 250 + 45)); cell_y=110
+drag_to() { # x y: press on the list's first cell, move in steps, let go at x y
+  xdotool mousemove "$cell_x" "$cell_y"; sleep 0.3
+  xdotool mousedown 1; sleep 0.3
+  xdotool mousemove $((cell_x - 10)) "$cell_y"; sleep 0.2
+  xdotool mousemove $((cell_x - 40)) "$cell_y"; sleep 0.2
+  xdotool mousemove $(((cell_x + $1) / 2)) $(((cell_y + $2) / 2)); sleep 0.3
+  xdotool mousemove "$1" "$2"; sleep 0.5
+  xdotool mousemove $(($1 + 2)) "$2"; sleep 0.5
+  xdotool mouseup 1; sleep 1.5
+}
+
 # Journey 3: thumbnails dragged with the real pointer onto folders of the
 # tree: a plain drag moves the first picture of alpha into beta, and with
 # Ctrl held the next one is copied into gamma (one file system: a drag
@@ -146,17 +160,6 @@ else
   row=$((bottom - top + 1))
   y_beta=$((top + row + row / 2))
   y_gamma=$((top + 2 * row + row / 2))
-  cell_x=$((1400 - 250 + 45)); cell_y=110
-  drag_to() { # x y: press on the list's first cell, move in steps, let go at x y
-    xdotool mousemove "$cell_x" "$cell_y"; sleep 0.3
-    xdotool mousedown 1; sleep 0.3
-    xdotool mousemove $((cell_x - 10)) "$cell_y"; sleep 0.2
-    xdotool mousemove $((cell_x - 40)) "$cell_y"; sleep 0.2
-    xdotool mousemove $(((cell_x + $1) / 2)) $(((cell_y + $2) / 2)); sleep 0.3
-    xdotool mousemove "$1" "$2"; sleep 0.5
-    xdotool mousemove $(($1 + 2)) "$2"; sleep 0.5
-    xdotool mouseup 1; sleep 1.5
-  }
   drag_to $((left + 30)) "$y_beta"
   [ -f "$pics/beta/a1.jpg" ] || fail "the dragged a1.jpg is not in beta"
   [ -f "$pics/alpha/a1.jpg" ] && fail "a plain drag onto beta left a1.jpg in alpha"
@@ -167,6 +170,40 @@ else
   [ -f "$pics/alpha/a2.jpg" ] || fail "a drag with Ctrl held moved a2.jpg instead of copying it"
   close
   [ "$(setting Tree InitPath)" = "$pics/alpha/" ] || fail "the drops changed the folder shown to $(setting Tree InitPath)"
+fi
+
+# Journey 4: a folder of another file system in the tree (zeta, a link to a
+# tmpfs folder, listed after gamma): with Shift held a drag moves the first
+# picture of alpha there; a plain drag copies the next one, as a drop onto
+# another volume does.
+shm=""
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$pics")" ]; then
+  shm=$(mktemp -d /dev/shm/mirel-x11-XXXXXX)
+fi
+if [ -z "$shm" ]; then
+  echo "SKIP journey 4: no folder of another file system (/dev/shm)"
+else
+  ln -s "$shm" "$pics/zeta"
+  start "$pics/alpha" || exit 1
+  read -r top bottom left < <(selected_row)
+  if [ "${top:--1}" -lt 0 ]; then
+    fail "no selected row in the tree"
+  else
+    row=$((bottom - top + 1))
+    y_zeta=$((top + 3 * row + row / 2))
+    xdotool keydown shift
+    drag_to $((left + 30)) "$y_zeta"
+    xdotool keyup shift; sleep 0.5
+    [ -f "$shm/a2.jpg" ] || fail "the Shift-dragged a2.jpg is not in zeta"
+    [ -f "$pics/alpha/a2.jpg" ] && fail "a drag with Shift held onto another file system left a2.jpg in alpha"
+    cmp -s "$shm/a2.jpg" "$data/camera/Pentax_K10D.jpg" || fail "the a2.jpg moved to zeta is not whole"
+    drag_to $((left + 30)) "$y_zeta"
+    [ -f "$shm/a3.jpg" ] || fail "the dragged a3.jpg is not in zeta"
+    [ -f "$pics/alpha/a3.jpg" ] || fail "a plain drag onto another file system moved a3.jpg instead of copying it"
+    cmp -s "$shm/a3.jpg" "$pics/alpha/a3.jpg" || fail "the copy of a3.jpg in zeta differs"
+    close
+  fi
+  rm -rf "$shm"
 fi
 
 if [ "$failures" -gt 0 ]; then
