@@ -45,12 +45,6 @@ struct TBox {
     QString Caption;
 };
 
-QByteArray readAll(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 class FileCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -202,7 +196,7 @@ TEST_F(FileCommandsTest, SaveAsOffersTheNameWithoutExtensionAndWritesQuality90Jp
     EXPECT_EQ(suffix, QStringLiteral("jpg"));
     EXPECT_EQ(filters.size(), 2);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("saved.JPG"))), EncodeJpeg(w->FDispBitmap, 90))
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("saved.JPG"))), EncodeJpeg(w->FDispBitmap, 90))
         << "the picture as shown, baseline at quality 90";
     const QImage back(dir.filePath(QStringLiteral("saved.JPG")), "JPG");
     EXPECT_EQ(back.size(), QSize(w->FDispBitmap.Width(), w->FDispBitmap.Height()));
@@ -214,7 +208,7 @@ TEST_F(FileCommandsTest, AnyOtherExtensionGetsBmpData)
     ASSERT_GE(select(QStringLiteral("a.jpg")), 0);
     saveAnswer(QStringLiteral("looks like.png"));
     w->Commands->actSaveAs->trigger();
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("looks like.png"))), EncodeBmp24(w->FDispBitmap));
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("looks like.png"))), EncodeBmp24(w->FDispBitmap));
 }
 
 TEST_F(FileCommandsTest, PickingTheBitmapTypeMakesBmpTheDefaultExtension)
@@ -235,7 +229,7 @@ TEST_F(FileCommandsTest, PickingTheBitmapTypeMakesBmpTheDefaultExtension)
     };
     w->Commands->actSaveAs->trigger();
     EXPECT_EQ(suffix, QStringLiteral("bmp"));
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("typed.bmp"))), EncodeBmp24(w->FDispBitmap));
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("typed.bmp"))), EncodeBmp24(w->FDispBitmap));
 }
 
 TEST_F(FileCommandsTest, SavingOntoTheShownFileReplacesItWhole)
@@ -246,7 +240,7 @@ TEST_F(FileCommandsTest, SavingOntoTheShownFileReplacesItWhole)
     saveAnswer(QStringLiteral("a.jpg"));
     w->Commands->actSaveAs->trigger();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(readAll(shown), EncodeJpeg(w->FDispBitmap, 90));
+    EXPECT_EQ(ReadTestFile(shown), EncodeJpeg(w->FDispBitmap, 90));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("a.jpg")})
         << "no temporary file is left behind";
 }
@@ -258,23 +252,23 @@ TEST_F(FileCommandsTest, SaveCurrentPictureTakesTheDisplayBitmapEvenWithAWorkBit
     w->FWorkBitmap = SolidBitmap(3, 2, {1, 2, 3});
     saveAnswer(QStringLiteral("work.bmp"));
     w->Commands->actSaveAs->trigger();
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("work.bmp"))), EncodeBmp24(w->FWorkBitmap));
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("work.bmp"))), EncodeBmp24(w->FWorkBitmap));
     saveAnswer(QStringLiteral("shown.bmp"));
     w->Commands->actSaveCurrPic->trigger();
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("shown.bmp"))), EncodeBmp24(w->FDispBitmap));
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("shown.bmp"))), EncodeBmp24(w->FDispBitmap));
 }
 
 TEST_F(FileCommandsTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
 {
     copyIn(QStringLiteral("camera/Canon_40D.jpg"), QStringLiteral("a.jpg"));
     ASSERT_GE(select(QStringLiteral("a.jpg")), 0);
-    const QByteArray before = readAll(dir.filePath(QStringLiteral("a.jpg")));
+    const QByteArray before = ReadTestFile(dir.filePath(QStringLiteral("a.jpg")));
     TLockedFolder lock(dir.path());
     if (!lock.Ok())
         GTEST_SKIP() << "the folder cannot be locked here";
     saveAnswer(QStringLiteral("a.jpg"));
     w->Commands->actSaveAs->trigger();
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.jpg"))), before);
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("a.jpg"))), before);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Cannot save the picture.")));
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Error"));
@@ -292,7 +286,7 @@ TEST_F(FileCommandsTest, DeleteMovesTheSelectedPictureToTheTrashAfterAsking)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
     EXPECT_TRUE(QFile::exists(trashFile(QStringLiteral("a.jpg"))));
     EXPECT_TRUE(
-        readAll(home.filePath(QStringLiteral("data/Trash/info/a.jpg.trashinfo")))
+        ReadTestFile(home.filePath(QStringLiteral("data/Trash/info/a.jpg.trashinfo")))
             .contains("Path=" + QFile::encodeName(dir.filePath(QStringLiteral("a.jpg"))).toPercentEncoding("/")));
     EXPECT_EQ(listed(), QStringList {QStringLiteral("b.jpg")});
     EXPECT_EQ(w->FCurFilePath, dir.filePath(QStringLiteral("b.jpg"))) << "the neighbour is shown";

@@ -45,19 +45,6 @@ int RunProgramWith(const QString& program, const QStringList& args, const QStrin
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool WriteTestFile(const QString& file, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(file).path());
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(contents) == contents.size();
-}
-
-QByteArray ReadTestFile(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 QStringList MakePictureTree(const QString& root)
 {
     const QStringList pictures = {QStringLiteral("camera/Fujifilm_FinePix_E500.jpg"),

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/TestSupport.h"
+
 // Runs Program with Args in WorkDir; the exit status (-1 when it did not run)
 // and, when asked, its standard output.
 int RunProgram(const QString& program, const QStringList& args, const QString& workDir = QString(),
@@ -17,9 +19,6 @@ int RunProgram(const QString& program, const QStringList& args, const QString& w
 int RunProgramWith(const QString& program, const QStringList& args, const QStringList& environment, int timeoutMs,
     QByteArray* output = nullptr);
 
-// Writes File (folders made as needed) with Contents.
-bool WriteTestFile(const QString& file, const QByteArray& contents);
-QByteArray ReadTestFile(const QString& file);
 
 // A small folder tree of pictures below Root:
 //   a.jpg, b.jpg, day1/c.jpg, day1/deep/d.jpg, day2/e.jpg, notes.txt

@@ -7,9 +7,26 @@
 #include <mutex>
 #include <thread>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 QString TestDataPath(const QString& relative)
 {
     return QStringLiteral(MIREL_TESTDATA_DIR "/") + relative;
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 bool FinishesWithin(int timeoutMs, std::function<void()> work)

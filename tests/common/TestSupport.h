@@ -8,12 +8,19 @@
 #include <ostream>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 
 #include "effects/Bitmap.h"
 
 // A file or folder below the test pictures in tests/data (camera/, orientation/ ...).
 QString TestDataPath(const QString& relative);
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadTestFile(const QString& path);
+// Writes bytes as the whole content of a file, its folders made as needed;
+// false when it cannot.
+bool WriteTestFile(const QString& path, const QByteArray& bytes);
 
 // Hang guard: runs Work on a thread of its own and waits at most TimeoutMs
 // for it. False when it had not finished by then; the thread is then left

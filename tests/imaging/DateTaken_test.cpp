@@ -17,18 +17,6 @@
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A segment of the given marker and payload size, filled with zeros.
 QByteArray segment(uchar marker, int payload)
 {
@@ -54,14 +42,14 @@ const TDateCase kDateCases[] = {
     // Segments before the EXIF block push it past the bytes read first.
     {"ExifBlockPastTheFirstRead",
      [](const QString& p) {
-         const QByteArray camera = fileBytes(TestDataPath(kCanon));
-         return writeBytes(p, camera.left(2) + segment(0xE2, 9000) + segment(0xEE, 3000) + camera.mid(2));
+         const QByteArray camera = ReadTestFile(TestDataPath(kCanon));
+         return WriteTestFile(p, camera.left(2) + segment(0xE2, 9000) + segment(0xEE, 3000) + camera.mid(2));
      },
      "2008:05:30 15:56:01"},
     // The EXIF block says it is longer than the file.
     {"ExifBlockCutShort",
-     [](const QString& p) { return writeBytes(p, fileBytes(TestDataPath(kCanon)).left(300)); }, nullptr},
-    {"EmptyFile", [](const QString& p) { return writeBytes(p, QByteArray()); }, nullptr},
+     [](const QString& p) { return WriteTestFile(p, ReadTestFile(TestDataPath(kCanon)).left(300)); }, nullptr},
+    {"EmptyFile", [](const QString& p) { return WriteTestFile(p, QByteArray()); }, nullptr},
     // Not a JPEG: read through the general metadata reader.
     {"TiffWithDate",
      [](const QString& p) {

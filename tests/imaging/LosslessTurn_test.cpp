@@ -23,12 +23,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // jpegtran's output for Args applied to Source (with every marker copied).
 QByteArray jpegtran(const QStringList& args, const QString& source)
 {
@@ -38,12 +32,6 @@ QByteArray jpegtran(const QStringList& args, const QString& source)
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QByteArray();
     return process.readAllStandardOutput();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void runExifTool(const QStringList& args)
@@ -105,9 +93,9 @@ protected:
     QString wholeBlocks(const QString& camera, const QString& crop, const QStringList& extra, const QString& as)
     {
         const QString cut = path(as + QStringLiteral(".cut"));
-        EXPECT_TRUE(writeFile(cut, jpegtran({QStringLiteral("-crop"), crop}, TestDataPath(QStringLiteral("camera/") + camera))));
+        EXPECT_TRUE(WriteTestFile(cut, jpegtran({QStringLiteral("-crop"), crop}, TestDataPath(QStringLiteral("camera/") + camera))));
         const QString target = path(as);
-        EXPECT_TRUE(writeFile(target, extra.isEmpty() ? readAll(cut) : jpegtran(extra, cut)));
+        EXPECT_TRUE(WriteTestFile(target, extra.isEmpty() ? ReadTestFile(cut) : jpegtran(extra, cut)));
         return target;
     }
     QTemporaryDir dir;
@@ -215,9 +203,9 @@ TEST_F(LosslessTurnTest, ScanDataAndMetadataMatchJpegtranForEveryTurnAndLayout)
     int n = 0;
     for (const Source& source : sources) {
         const QString original = wholeBlocks(source.Camera, source.Crop, source.Extra, QStringLiteral("s%1.jpg").arg(n++));
-        const QByteArray bytes = readAll(original);
+        const QByteArray bytes = ReadTestFile(original);
         const QString thumbnail = path(QStringLiteral("thumb%1.jpg").arg(n));
-        ASSERT_TRUE(writeFile(thumbnail, ExifToolBinary(original, QStringLiteral("ThumbnailImage"))));
+        ASSERT_TRUE(WriteTestFile(thumbnail, ExifToolBinary(original, QStringLiteral("ThumbnailImage"))));
         for (const TurnCase& c : turnCases()) {
             SCOPED_TRACE((source.Camera + QLatin1Char(' ') + source.Extra.join(QLatin1Char(' ')) + QLatin1Char(' ') +
                           c.JpegtranArgs.join(QLatin1Char(' ')))
@@ -232,8 +220,8 @@ TEST_F(LosslessTurnTest, ScanDataAndMetadataMatchJpegtranForEveryTurnAndLayout)
             EXPECT_EQ(ScanData(ours), ScanData(theirs));
             const QString oursPath = path(QStringLiteral("ours.jpg"));
             const QString theirsPath = path(QStringLiteral("theirs.jpg"));
-            ASSERT_TRUE(writeFile(oursPath, ours));
-            ASSERT_TRUE(writeFile(theirsPath, theirs));
+            ASSERT_TRUE(WriteTestFile(oursPath, ours));
+            ASSERT_TRUE(WriteTestFile(theirsPath, theirs));
             EXPECT_EQ(differentTags(oursPath, theirsPath), QStringList());
             const QByteArray ourThumb = ExifToolBinary(oursPath, QStringLiteral("ThumbnailImage"));
             const QByteArray theirThumb =
@@ -271,7 +259,7 @@ TEST_F(LosslessTurnTest, EveryOrientationIsMadeUprightAsJpegtranTurnsIt)
         QString error;
         ASSERT_EQ(TLosslessTurn::TurnFile(file, TJpegTurn::None, false, &error), TLosslessTurn::TResult::Turned)
             << error.toStdString();
-        EXPECT_EQ(ScanData(readAll(file)), ScanData(theirs));
+        EXPECT_EQ(ScanData(ReadTestFile(file)), ScanData(theirs));
         EXPECT_EQ(ExifTool(file, QStringLiteral("IFD0:Orientation")), QStringLiteral("1"));
         EXPECT_EQ(ExifTool(file, QStringLiteral("XMP-tiff:Orientation")), QStringLiteral("1"));
         EXPECT_EQ(TLosslessTurn::TurnFile(file, TJpegTurn::None, false), TLosslessTurn::TResult::Unchanged);
@@ -287,7 +275,7 @@ TEST_F(LosslessTurnTest, ExplicitTurnsApplyToThePictureAsShown)
     runExifTool({QStringLiteral("-Orientation=6"), file});
     const QByteArray theirs = jpegtran({QStringLiteral("-rotate"), QStringLiteral("180")}, file);
     ASSERT_EQ(TLosslessTurn::TurnFile(file, TJpegTurn::Rotate90, false), TLosslessTurn::TResult::Turned);
-    EXPECT_EQ(ScanData(readAll(file)), ScanData(theirs));
+    EXPECT_EQ(ScanData(ReadTestFile(file)), ScanData(theirs));
     EXPECT_EQ(ExifTool(file, QStringLiteral("Orientation")), QStringLiteral("1"));
 }
 
@@ -298,18 +286,18 @@ TEST_F(LosslessTurnTest, PartialEdgeIsRefusedUnlessTrimmed)
     const QString file = path(QStringLiteral("edge.jpg"));
     ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray before = readAll(file);
+    const QByteArray before = ReadTestFile(file);
     QString error;
     EXPECT_EQ(TLosslessTurn::TurnFile(file, TJpegTurn::Rotate90, false, &error), TLosslessTurn::TResult::PartialEdge);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(ReadTestFile(file), before);
     // A transpose moves no edge block, so it needs no trim.
     QByteArray transposed;
     EXPECT_EQ(TLosslessTurn::TurnBytes(before, TJpegTurn::Transpose, false, transposed), TLosslessTurn::TResult::Turned);
     EXPECT_EQ(ScanData(transposed), ScanData(jpegtran({QStringLiteral("-transpose")}, file)));
 
     ASSERT_EQ(TLosslessTurn::TurnFile(file, TJpegTurn::Rotate90, true, &error), TLosslessTurn::TResult::Turned);
-    EXPECT_EQ(ScanData(readAll(file)),
+    EXPECT_EQ(ScanData(ReadTestFile(file)),
               ScanData(jpegtran({QStringLiteral("-trim"), QStringLiteral("-rotate"), QStringLiteral("90")},
                                 TestDataPath(QStringLiteral("camera/Canon_40D.jpg")))));
     EXPECT_EQ(ExifTool(file, QStringLiteral("File:ImageWidth")), QStringLiteral("64"));
@@ -336,7 +324,7 @@ TEST_F(LosslessTurnTest, UprightByOrientationAndMarkerKeepsModeAndTime)
 
     QString error;
     ASSERT_EQ(TLosslessTurn::TurnUpright(file, false, &error), TLosslessTurn::TResult::Turned) << error.toStdString();
-    EXPECT_EQ(ScanData(readAll(file)), ScanData(theirs));
+    EXPECT_EQ(ScanData(ReadTestFile(file)), ScanData(theirs));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("~90")));
     EXPECT_EQ(FilePermissionBits(file), 0640);
     EXPECT_EQ(GetFileWriteTime(file), TFileTime(1234567890123456789));
@@ -348,23 +336,23 @@ TEST_F(LosslessTurnTest, UprightByOrientationAndMarkerKeepsModeAndTime)
 TEST_F(LosslessTurnTest, WhatIsNoJpegOrCannotBeWrittenIsLeftWhole)
 {
     const QString text = path(QStringLiteral("text.jpg"));
-    ASSERT_TRUE(writeFile(text, "not a picture"));
+    ASSERT_TRUE(WriteTestFile(text, "not a picture"));
     QString error;
     EXPECT_EQ(TLosslessTurn::TurnFile(text, TJpegTurn::Rotate90, true, &error), TLosslessTurn::TResult::Failed);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(text), QByteArray("not a picture"));
+    EXPECT_EQ(ReadTestFile(text), QByteArray("not a picture"));
     EXPECT_EQ(TLosslessTurn::TurnFile(path(QStringLiteral("missing.jpg")), TJpegTurn::Rotate90, true),
               TLosslessTurn::TResult::Failed);
 
     const QString readOnly = path(QStringLiteral("ro.jpg"));
     ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), readOnly));
     QFile::setPermissions(readOnly, QFile::ReadOwner);
-    const QByteArray before = readAll(readOnly);
+    const QByteArray before = ReadTestFile(readOnly);
     EXPECT_EQ(TLosslessTurn::TurnFile(readOnly, TJpegTurn::Transpose, false), TLosslessTurn::TResult::Failed);
-    EXPECT_EQ(readAll(readOnly), before);
+    EXPECT_EQ(ReadTestFile(readOnly), before);
     // A damaged file: cut in the middle of its picture data.
     const QString cut = path(QStringLiteral("cut.jpg"));
-    ASSERT_TRUE(writeFile(cut, before.left(before.size() / 2)));
+    ASSERT_TRUE(WriteTestFile(cut, before.left(before.size() / 2)));
     EXPECT_EQ(TLosslessTurn::TurnFile(cut, TJpegTurn::Transpose, false), TLosslessTurn::TResult::Failed);
-    EXPECT_EQ(readAll(cut), before.left(before.size() / 2));
+    EXPECT_EQ(ReadTestFile(cut), before.left(before.size() / 2));
 }

@@ -27,12 +27,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray Jpegtran(const QStringList& args, const QString& source)
 {
     QProcess process;
@@ -85,7 +79,7 @@ TEST_F(OrganiseJourneys, ApplyRotationFromTheThumbnailMenuTurnsTheFile)
     User().ClickOpenMenuItem(item);
     User().Settle();
 
-    EXPECT_EQ(ScanData(ReadAll(a)), expected);
+    EXPECT_EQ(ScanData(ReadTestFile(a)), expected);
     EXPECT_EQ(ExifTool(a, QStringLiteral("Orientation")), QStringLiteral("1"));
     EXPECT_EQ(ShownFile(), a);
     EXPECT_EQ(W().FOrientation, 1);
@@ -93,7 +87,7 @@ TEST_F(OrganiseJourneys, ApplyRotationFromTheThumbnailMenuTurnsTheFile)
     EXPECT_EQ(W().FPicWidth, 352);
     EXPECT_EQ(W().FPicHeight, 480);
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures turned in their files: 1"));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/b.jpg")), ReadAll(TestDataPath(QStringLiteral("camera/Nikon_D70.jpg"))))
+    EXPECT_EQ(ReadTestFile(folder + QStringLiteral("/b.jpg")), ReadTestFile(TestDataPath(QStringLiteral("camera/Nikon_D70.jpg"))))
         << "a picture that was not selected changed";
 }
 
@@ -107,7 +101,7 @@ TEST_F(OrganiseJourneys, PartialEdgeIsAskedAndCancelLeavesTheFile)
     const QString c = folder + QStringLiteral("/c.jpg");
     QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(CreateMarkerFile(c + QStringLiteral("~90")));
-    const QByteArray before = ReadAll(c);
+    const QByteArray before = ReadTestFile(c);
     const QByteArray expected = ScanData(Jpegtran({QStringLiteral("-trim"), QStringLiteral("-rotate"), QStringLiteral("90")}, c));
     Start({folder + QStringLiteral("/d.jpg")});
     User().ClickThumb(QStringLiteral("c.jpg"));
@@ -122,7 +116,7 @@ TEST_F(OrganiseJourneys, PartialEdgeIsAskedAndCancelLeavesTheFile)
     User().MenuItemByKeys(W().Commands->miAdjust, W().Commands->miAdjust->findChild<QAction*>(QStringLiteral("ApplyRotation1")));
     ASSERT_TRUE(User().DialogAnswered());
     EXPECT_EQ(question, QStringLiteral("Apply Rotation to File"));
-    EXPECT_EQ(ReadAll(c), before);
+    EXPECT_EQ(ReadTestFile(c), before);
     EXPECT_TRUE(IsMarkerFile(c + QStringLiteral("~90")));
 
     User().WhenDialogShows([](QWidget* box) { TUser::PressIn(box, Qt::Key_Return); });
@@ -130,7 +124,7 @@ TEST_F(OrganiseJourneys, PartialEdgeIsAskedAndCancelLeavesTheFile)
     User().ClickOpenMenuItem(W().Commands->pmPreview->findChild<QAction*>(QStringLiteral("ApplyRotation2")));
     ASSERT_TRUE(User().DialogAnswered());
     User().Settle();
-    EXPECT_EQ(ScanData(ReadAll(c)), expected);
+    EXPECT_EQ(ScanData(ReadTestFile(c)), expected);
     EXPECT_FALSE(QFile::exists(c + QStringLiteral("~90")));
     EXPECT_EQ(W().FRotation, 0);
     EXPECT_EQ(W().FPicWidth, 64);
@@ -150,7 +144,7 @@ TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
                                                                 QStringLiteral("c.jpg=camera/Pentax_K10D.jpg")});
     const QString a = folder + QStringLiteral("/a.jpg");
     ASSERT_TRUE(CreateMarkerFile(a + QStringLiteral("~90")));
-    const QByteArray bytes = ReadAll(a);
+    const QByteArray bytes = ReadTestFile(a);
     Start({folder + QStringLiteral("/b.jpg")});
     const TThumbnailCache cache;
     QImage upright(100, 68, QImage::Format_RGB32);
@@ -170,7 +164,7 @@ TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
 
     const QString renamed = folder + QStringLiteral("/holiday.jpg");
     EXPECT_FALSE(QFile::exists(a));
-    EXPECT_EQ(ReadAll(renamed), bytes);
+    EXPECT_EQ(ReadTestFile(renamed), bytes);
     EXPECT_TRUE(IsMarkerFile(renamed + QStringLiteral("~90")));
     EXPECT_FALSE(QFile::exists(a + QStringLiteral("~90")));
     EXPECT_TRUE(cache.Lookup(a, QSize(100, 68), 0).isNull()) << "the old name's cached thumbnail stayed";
@@ -192,8 +186,8 @@ TEST_F(OrganiseJourneys, RenameInPlaceWithShiftF2)
     User().Press(Qt::Key_Return);
     ASSERT_TRUE(User().DialogAnswered());
     EXPECT_EQ(told, QStringLiteral("A file named c.jpg exists already."));
-    EXPECT_EQ(ReadAll(renamed), bytes);
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/c.jpg")), ReadAll(TestDataPath(QStringLiteral("camera/Pentax_K10D.jpg"))));
+    EXPECT_EQ(ReadTestFile(renamed), bytes);
+    EXPECT_EQ(ReadTestFile(folder + QStringLiteral("/c.jpg")), ReadTestFile(TestDataPath(QStringLiteral("camera/Pentax_K10D.jpg"))));
 
     // Escape.
     User().Press(QKeySequence(Qt::SHIFT | Qt::Key_F2));
@@ -234,8 +228,8 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
                                                               QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
                                                               QStringLiteral("c.jpg=camera/Pentax_K10D.jpg")});
     ASSERT_TRUE(CreateMarkerFile(folder + QStringLiteral("/a.jpg~90")));
-    const QByteArray a = ReadAll(folder + QStringLiteral("/a.jpg"));
-    const QByteArray b = ReadAll(folder + QStringLiteral("/b.jpg"));
+    const QByteArray a = ReadTestFile(folder + QStringLiteral("/a.jpg"));
+    const QByteArray b = ReadTestFile(folder + QStringLiteral("/b.jpg"));
     Start({folder + QStringLiteral("/a.jpg")});
 
     QString chooser;
@@ -250,9 +244,9 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
     User().ClickOpenMenuItem(W().Commands->pmPreview->findChild<QAction*>(QStringLiteral("CopyTo2")));
     ASSERT_TRUE(User().DialogAnswered());
     EXPECT_EQ(chooser, QStringLiteral("dlgTransferFolder"));
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/a.jpg")), a);
+    EXPECT_EQ(ReadTestFile(target + QStringLiteral("/a.jpg")), a);
     EXPECT_TRUE(IsMarkerFile(target + QStringLiteral("/a.jpg~90"))) << "the remembered rotation stayed behind";
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/a.jpg")), a);
+    EXPECT_EQ(ReadTestFile(folder + QStringLiteral("/a.jpg")), a);
     EXPECT_EQ(Listed(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures copied: 1"));
 
@@ -276,8 +270,8 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
     User().Settle();
     EXPECT_EQ(startedAt, target) << "the chooser did not start at the last target";
     EXPECT_EQ(clash, QStringLiteral("A file named b.jpg exists already in the target folder."));
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/b.jpg")), QByteArray("OLD"));
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/b (2).jpg")), b);
+    EXPECT_EQ(ReadTestFile(target + QStringLiteral("/b.jpg")), QByteArray("OLD"));
+    EXPECT_EQ(ReadTestFile(target + QStringLiteral("/b (2).jpg")), b);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/b.jpg")));
     EXPECT_EQ(Listed(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}));
     EXPECT_EQ(ShownFile(), folder + QStringLiteral("/c.jpg"));

@@ -14,24 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
 #include "shell/AtomicFile.h"
 #include "shell/FileTransfer.h"
 #include "shell/FileWriteTime.h"
 #include "shell/MarkerFile.h"
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 ino_t inodeOf(const QString& path)
 {
@@ -57,7 +46,7 @@ protected:
     QString picture(const QString& name, const QByteArray& bytes)
     {
         const QString path = from + QLatin1Char('/') + name;
-        EXPECT_TRUE(writeFile(path, bytes));
+        EXPECT_TRUE(WriteTestFile(path, bytes));
         return path;
     }
     QTemporaryDir root;
@@ -111,11 +100,11 @@ TEST_F(FileTransferTest, CopyAndMoveToAnotherFileSystemAreWholeWithTimeAndMode)
 
     const TTransferResult copied = TFileTransfer().Transfer(a, other, TTransferKind::Copy);
     ASSERT_EQ(copied.Status, TTransferResult::Done) << copied.Error.toStdString();
-    EXPECT_EQ(readAll(copied.Target), bytes);
+    EXPECT_EQ(ReadTestFile(copied.Target), bytes);
     EXPECT_EQ(GetFileWriteTime(copied.Target), TFileTime(1400000000123456789));
     EXPECT_EQ(FilePermissionBits(copied.Target), 0604);
     EXPECT_TRUE(IsMarkerFile(copied.Target + QStringLiteral("~90")));
-    EXPECT_EQ(readAll(a), bytes) << "a copy changed the original";
+    EXPECT_EQ(ReadTestFile(a), bytes) << "a copy changed the original";
     EXPECT_TRUE(IsMarkerFile(a + QStringLiteral("~90")));
 
     const QString moveTo = other + QStringLiteral("/moved");
@@ -123,7 +112,7 @@ TEST_F(FileTransferTest, CopyAndMoveToAnotherFileSystemAreWholeWithTimeAndMode)
     const TTransferResult moved = TFileTransfer().Transfer(a, moveTo, TTransferKind::Move);
     ASSERT_EQ(moved.Status, TTransferResult::Done) << moved.Error.toStdString();
     EXPECT_TRUE(moved.Error.isEmpty());
-    EXPECT_EQ(readAll(moved.Target), bytes);
+    EXPECT_EQ(ReadTestFile(moved.Target), bytes);
     EXPECT_EQ(namesIn(from), QStringList()) << "the original and its marker go after a move";
     EXPECT_EQ(namesIn(moveTo), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("a.jpg~90")}));
 }
@@ -151,7 +140,7 @@ TEST_F(FileTransferTest, TakenNamesAreAskedAbout)
         for (const QString& name : namesIn(to))
             QFile::remove(to + QLatin1Char('/') + name);
         const QString a = picture(QStringLiteral("a.jpg"), "NEW");
-        ASSERT_TRUE(writeFile(to + QStringLiteral("/a.jpg"), "OLD"));
+        ASSERT_TRUE(WriteTestFile(to + QStringLiteral("/a.jpg"), "OLD"));
         ASSERT_TRUE(CreateMarkerFile(to + QStringLiteral("/a.jpg~180")));
         TFileTransfer transfer;
         int asked = 0;
@@ -165,9 +154,9 @@ TEST_F(FileTransferTest, TakenNamesAreAskedAbout)
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(result.Status, c.Answer == TClashAnswer::Skip ? TTransferResult::Skipped : TTransferResult::Done);
         EXPECT_EQ(namesIn(to), c.TargetNames);
-        EXPECT_EQ(readAll(to + QStringLiteral("/a.jpg")), c.TargetBytes);
+        EXPECT_EQ(ReadTestFile(to + QStringLiteral("/a.jpg")), c.TargetBytes);
         if (c.Answer == TClashAnswer::KeepBoth) {
-            EXPECT_EQ(readAll(to + QStringLiteral("/a (2).jpg")), QByteArray("NEW"));
+            EXPECT_EQ(ReadTestFile(to + QStringLiteral("/a (2).jpg")), QByteArray("NEW"));
         }
         EXPECT_EQ(QFile::exists(a), c.SourceStays);
     }
@@ -179,7 +168,7 @@ TEST_F(FileTransferTest, ACopyIntoItsOwnFolderKeepsBothOrNothing)
     TFileTransfer transfer;
     transfer.OnClash = [](const QString&, const QString&) { return TClashAnswer::Replace; };
     EXPECT_EQ(transfer.Transfer(a, from, TTransferKind::Copy).Status, TTransferResult::Skipped);
-    EXPECT_EQ(readAll(a), QByteArray("SELF"));
+    EXPECT_EQ(ReadTestFile(a), QByteArray("SELF"));
     transfer.OnClash = [](const QString&, const QString&) { return TClashAnswer::KeepBoth; };
     const TTransferResult result = transfer.Transfer(a, from, TTransferKind::Copy);
     ASSERT_EQ(result.Status, TTransferResult::Done);
@@ -207,7 +196,7 @@ TEST_F(FileTransferTest, FailuresLeaveTheOriginalAndNoPartialCopy)
         EXPECT_EQ(pipe.Status, TTransferResult::Failed);
         EXPECT_EQ(namesIn(other), QStringList());
     }
-    EXPECT_EQ(readAll(a), QByteArray("KEEP"));
+    EXPECT_EQ(ReadTestFile(a), QByteArray("KEEP"));
     EXPECT_EQ(namesIn(to), QStringList());
 }
 
@@ -221,8 +210,8 @@ TEST_F(FileTransferTest, ManyPicturesOfOneFolderMoveWithTheirOwnMarkers)
         picture(QString::fromLatin1(name), name);
     ASSERT_TRUE(CreateMarkerFile(from + QStringLiteral("/b.jpg~90")));
     ASSERT_TRUE(CreateMarkerFile(from + QStringLiteral("/d.jpg~180")));
-    ASSERT_TRUE(writeFile(from + QStringLiteral("/c.jpg~90x"), "not a marker"));
-    ASSERT_TRUE(writeFile(to + QStringLiteral("/c.jpg"), "OLD"));
+    ASSERT_TRUE(WriteTestFile(from + QStringLiteral("/c.jpg~90x"), "not a marker"));
+    ASSERT_TRUE(WriteTestFile(to + QStringLiteral("/c.jpg"), "OLD"));
     TFileTransfer transfer;
     QStringList asked;
     transfer.OnClash = [&](const QString& source, const QString&) {
@@ -238,13 +227,13 @@ TEST_F(FileTransferTest, ManyPicturesOfOneFolderMoveWithTheirOwnMarkers)
     EXPECT_EQ(namesIn(to), (QStringList {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("b.jpg~90"),
                                           QStringLiteral("c (2).jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg"),
                                           QStringLiteral("d.jpg~180")}));
-    EXPECT_EQ(readAll(to + QStringLiteral("/c (2).jpg")), QByteArray("c.jpg"));
-    EXPECT_EQ(readAll(to + QStringLiteral("/c.jpg")), QByteArray("OLD"));
+    EXPECT_EQ(ReadTestFile(to + QStringLiteral("/c (2).jpg")), QByteArray("c.jpg"));
+    EXPECT_EQ(ReadTestFile(to + QStringLiteral("/c.jpg")), QByteArray("OLD"));
     EXPECT_EQ(namesIn(from), (QStringList {QStringLiteral("c.jpg~90x"), QStringLiteral("e.jpg")}));
 
     ASSERT_TRUE(QDir(to).removeRecursively());
     const TTransferResult gone = transfer.Transfer(from + QStringLiteral("/e.jpg"), to, TTransferKind::Move);
     EXPECT_EQ(gone.Status, TTransferResult::Failed);
     EXPECT_FALSE(gone.Error.isEmpty());
-    EXPECT_EQ(readAll(from + QStringLiteral("/e.jpg")), QByteArray("e.jpg"));
+    EXPECT_EQ(ReadTestFile(from + QStringLiteral("/e.jpg")), QByteArray("e.jpg"));
 }

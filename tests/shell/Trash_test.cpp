@@ -12,22 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
 #include "common/LockedFolder.h"
 #include "shell/Trash.h"
 
 namespace {
-
-QByteArray readAll(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& file, const QByteArray& bytes)
-{
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
 
 class TrashTest : public ::testing::Test {
 protected:
@@ -81,14 +70,14 @@ TEST_F(TrashTest, FileGoesToTheHomeTrashWithItsInformation)
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.name);
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(writeFile(picture(name), "picture bytes"));
+        ASSERT_TRUE(WriteTestFile(picture(name), "picture bytes"));
         const TTrashResult result = MoveToTrash(picture(name), when);
         ASSERT_TRUE(result.Ok) << result.Error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(picture(name)));
         EXPECT_EQ(result.TrashedFile, trash() + QStringLiteral("/files/") + name);
-        EXPECT_EQ(readAll(result.TrashedFile), QByteArray("picture bytes"));
+        EXPECT_EQ(ReadTestFile(result.TrashedFile), QByteArray("picture bytes"));
         EXPECT_EQ(result.InfoFile, trash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-        EXPECT_EQ(readAll(result.InfoFile),
+        EXPECT_EQ(ReadTestFile(result.InfoFile),
             "[Trash Info]\nPath=" + QFile::encodeName(home.path()).toPercentEncoding("/") + "/pictures/" + c.encoded
                 + "\nDeletionDate=2026-03-04T05:06:07\n");
     }
@@ -100,17 +89,17 @@ TEST_F(TrashTest, FileGoesToTheHomeTrashWithItsInformation)
 TEST_F(TrashTest, SameNamesGetNumberedNamesAndKeepTheirPaths)
 {
     QDir().mkpath(home.filePath(QStringLiteral("pictures/other")));
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("a.jpg")), "first"));
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("other/a.jpg")), "second"));
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("noext")), "third"));
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("other/noext")), "fourth"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("a.jpg")), "first"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("other/a.jpg")), "second"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("noext")), "third"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("other/noext")), "fourth"));
     ASSERT_TRUE(MoveToTrash(picture(QStringLiteral("a.jpg")), when).Ok);
     const TTrashResult second = MoveToTrash(picture(QStringLiteral("other/a.jpg")), when);
     ASSERT_TRUE(second.Ok);
     EXPECT_EQ(QFileInfo(second.TrashedFile).fileName(), QStringLiteral("a.2.jpg"));
-    EXPECT_EQ(readAll(trash() + QStringLiteral("/files/a.jpg")), QByteArray("first"));
-    EXPECT_EQ(readAll(second.TrashedFile), QByteArray("second"));
-    EXPECT_TRUE(readAll(second.InfoFile).contains("/pictures/other/a.jpg\n"));
+    EXPECT_EQ(ReadTestFile(trash() + QStringLiteral("/files/a.jpg")), QByteArray("first"));
+    EXPECT_EQ(ReadTestFile(second.TrashedFile), QByteArray("second"));
+    EXPECT_TRUE(ReadTestFile(second.InfoFile).contains("/pictures/other/a.jpg\n"));
     ASSERT_TRUE(MoveToTrash(picture(QStringLiteral("noext")), when).Ok);
     const TTrashResult fourth = MoveToTrash(picture(QStringLiteral("other/noext")), when);
     ASSERT_TRUE(fourth.Ok);
@@ -122,13 +111,13 @@ TEST_F(TrashTest, ManySameNamesStillFindAPlace)
     QDir().mkpath(trash() + QStringLiteral("/info"));
     QDir().mkpath(trash() + QStringLiteral("/files"));
     // A hundred and more earlier pictures of that name.
-    writeFile(trash() + QStringLiteral("/info/IMG.JPG.trashinfo"), "x");
+    WriteTestFile(trash() + QStringLiteral("/info/IMG.JPG.trashinfo"), "x");
     for (int i = 2; i <= 120; ++i)
-        writeFile(trash() + QStringLiteral("/info/IMG.%1.JPG.trashinfo").arg(i), "x");
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("IMG.JPG")), "newest"));
+        WriteTestFile(trash() + QStringLiteral("/info/IMG.%1.JPG.trashinfo").arg(i), "x");
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("IMG.JPG")), "newest"));
     const TTrashResult result = MoveToTrash(picture(QStringLiteral("IMG.JPG")), when);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
-    EXPECT_EQ(readAll(result.TrashedFile), QByteArray("newest"));
+    EXPECT_EQ(ReadTestFile(result.TrashedFile), QByteArray("newest"));
     EXPECT_TRUE(QFileInfo(result.TrashedFile).fileName().startsWith(QStringLiteral("IMG.")));
     EXPECT_TRUE(QFileInfo(result.TrashedFile).fileName().endsWith(QStringLiteral(".JPG")));
     EXPECT_EQ(QFileInfo(result.InfoFile).fileName(), QFileInfo(result.TrashedFile).fileName() + ".trashinfo");
@@ -136,35 +125,35 @@ TEST_F(TrashTest, ManySameNamesStillFindAPlace)
 
 TEST_F(TrashTest, RelativeNamesAndLinkedFoldersAreResolved)
 {
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("b.jpg")), "b"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("b.jpg")), "b"));
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("pictures")), home.filePath(QStringLiteral("linked"))));
     const TTrashResult result = MoveToTrash(home.filePath(QStringLiteral("linked/b.jpg")), when);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     const QByteArray realFolder
         = QFile::encodeName(QFileInfo(home.filePath(QStringLiteral("pictures"))).canonicalFilePath());
-    EXPECT_TRUE(readAll(result.InfoFile).contains("Path=" + realFolder.toPercentEncoding("/") + "/b.jpg\n"));
+    EXPECT_TRUE(ReadTestFile(result.InfoFile).contains("Path=" + realFolder.toPercentEncoding("/") + "/b.jpg\n"));
 }
 
 TEST_F(TrashTest, ALinkIsTrashedItselfNotItsTarget)
 {
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("target.jpg")), "kept"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("target.jpg")), "kept"));
     ASSERT_TRUE(QFile::link(picture(QStringLiteral("target.jpg")), picture(QStringLiteral("link.jpg"))));
     const TTrashResult result = MoveToTrash(picture(QStringLiteral("link.jpg")), when);
     ASSERT_TRUE(result.Ok);
     EXPECT_TRUE(QFileInfo(result.TrashedFile).isSymLink());
-    EXPECT_EQ(readAll(picture(QStringLiteral("target.jpg"))), QByteArray("kept"));
+    EXPECT_EQ(ReadTestFile(picture(QStringLiteral("target.jpg"))), QByteArray("kept"));
 }
 
 TEST_F(TrashTest, AFailedTrashLeavesTheFileAndNoTrashEntry)
 {
-    ASSERT_TRUE(writeFile(picture(QStringLiteral("stuck.jpg")), "stuck"));
+    ASSERT_TRUE(WriteTestFile(picture(QStringLiteral("stuck.jpg")), "stuck"));
     TLockedFolder lock(home.filePath(QStringLiteral("pictures")));
     if (!lock.Ok())
         GTEST_SKIP() << "the folder cannot be locked here";
     const TTrashResult result = MoveToTrash(picture(QStringLiteral("stuck.jpg")), when);
     EXPECT_FALSE(result.Ok);
     EXPECT_FALSE(result.Error.isEmpty());
-    EXPECT_EQ(readAll(picture(QStringLiteral("stuck.jpg"))), QByteArray("stuck"));
+    EXPECT_EQ(ReadTestFile(picture(QStringLiteral("stuck.jpg"))), QByteArray("stuck"));
     EXPECT_TRUE(QDir(trash() + QStringLiteral("/info")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(trash() + QStringLiteral("/files"))
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
@@ -196,13 +185,13 @@ TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash)
     const QString volumeTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
     const bool trashExisted = QFileInfo::exists(volumeTrash);
     const QString file = folder.filePath(QStringLiteral("far away.jpg"));
-    ASSERT_TRUE(writeFile(file, "far"));
+    ASSERT_TRUE(WriteTestFile(file, "far"));
     const TTrashResult result = MoveToTrash(file, when);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     EXPECT_TRUE(result.TrashedFile.startsWith(volumeTrash + QStringLiteral("/files/")));
-    EXPECT_EQ(readAll(result.TrashedFile), QByteArray("far"));
+    EXPECT_EQ(ReadTestFile(result.TrashedFile), QByteArray("far"));
     const QByteArray relative = QFile::encodeName(QFileInfo(folder.path()).fileName()) + "/far%20away.jpg";
-    EXPECT_EQ(readAll(result.InfoFile), "[Trash Info]\nPath=" + relative + "\nDeletionDate=2026-03-04T05:06:07\n");
+    EXPECT_EQ(ReadTestFile(result.InfoFile), "[Trash Info]\nPath=" + relative + "\nDeletionDate=2026-03-04T05:06:07\n");
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/Trash/files/far away.jpg"))));
     QFile::remove(result.TrashedFile);
     QFile::remove(result.InfoFile);
@@ -213,13 +202,13 @@ TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash)
 TEST_F(TrashTest, DeletingForGoodTakesReadOnlyFilesAndFailsInLockedFolders)
 {
     const QString file = picture(QStringLiteral("readonly.jpg"));
-    ASSERT_TRUE(writeFile(file, "x"));
+    ASSERT_TRUE(WriteTestFile(file, "x"));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QString error;
     EXPECT_TRUE(DeleteFileForGood(file, &error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
 
-    ASSERT_TRUE(writeFile(file, "y"));
+    ASSERT_TRUE(WriteTestFile(file, "y"));
     TLockedFolder lock(home.filePath(QStringLiteral("pictures")));
     if (!lock.Ok())
         GTEST_SKIP() << "the folder cannot be locked here";

@@ -9,16 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
 #include "common/LockedFolder.h"
 #include "shell/AtomicFile.h"
 
 namespace {
-
-QByteArray readAll(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
 
 TEST(WriteFileAtomically, NewFilesFollowTheUmask)
 {
@@ -28,7 +23,7 @@ TEST(WriteFileAtomically, NewFilesFollowTheUmask)
     const bool ok = WriteFileAtomically(dir.filePath(QStringLiteral("new.jpg")), "new", &error);
     ::umask(old);
     ASSERT_TRUE(ok) << error.toStdString();
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("new.jpg"))), QByteArray("new"));
+    EXPECT_EQ(ReadTestFile(dir.filePath(QStringLiteral("new.jpg"))), QByteArray("new"));
     EXPECT_EQ(FilePermissionBits(dir.filePath(QStringLiteral("new.jpg"))), 0640);
 }
 
@@ -39,7 +34,7 @@ TEST(WriteFileAtomically, AnExistingFileIsReplacedAndKeepsItsMode)
     ASSERT_TRUE(WriteFileAtomically(file, "old"));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     ASSERT_TRUE(WriteFileAtomically(file, "replaced"));
-    EXPECT_EQ(readAll(file), QByteArray("replaced"));
+    EXPECT_EQ(ReadTestFile(file), QByteArray("replaced"));
     EXPECT_EQ(FilePermissionBits(file), 0604);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -56,7 +51,7 @@ TEST(WriteFileAtomically, AFailureKeepsTheOldContents)
     QString error;
     EXPECT_FALSE(WriteFileAtomically(file, "lost?", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(file), QByteArray("kept"));
+    EXPECT_EQ(ReadTestFile(file), QByteArray("kept"));
     EXPECT_FALSE(WriteFileAtomically(dir.filePath(QStringLiteral("locked/new.jpg")), "new", &error));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("locked"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

@@ -34,12 +34,6 @@ ToolRun runExif(const QStringList& args)
     return run;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class ToolExifTest : public ::testing::Test {
 protected:
     QString copy(const QString& name, const QString& as)
@@ -57,7 +51,7 @@ TEST_F(ToolExifTest, OnlyGivenFieldsChangeTimeKeptBackupMade)
 {
     const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
     const QString b = copy(QStringLiteral("Nikon_D70.jpg"), QStringLiteral("b.jpeg"));
-    const QByteArray originalA = readAll(a);
+    const QByteArray originalA = ReadTestFile(a);
     const TFileTime timeA = GetFileWriteTime(a);
     const ToolRun run = runExif({a, b, QStringLiteral("--model"), QStringLiteral("Batch"), QStringLiteral("--focal"),
                                  QStringLiteral("5.8"), QStringLiteral("--date"), QStringLiteral("2005-03-12 10:20:30"),
@@ -73,7 +67,7 @@ TEST_F(ToolExifTest, OnlyGivenFieldsChangeTimeKeptBackupMade)
         EXPECT_EQ(ExifTool(path, QStringLiteral("Orientation")), QStringLiteral("8"));
     }
     EXPECT_EQ(GetFileWriteTime(a), timeA);
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("a.~jpg"))) == originalA);
+    EXPECT_TRUE(ReadTestFile(dir.filePath(QStringLiteral("a.~jpg"))) == originalA);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("b.~jpeg"))));
 }
 
@@ -91,7 +85,7 @@ TEST_F(ToolExifTest, NonJpegAndMissingFilesFailTheRunButOthersAreWritten)
     const QString png = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("p.png"));
     const QString good = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("g.jpg"));
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
-    const QByteArray pngBytes = readAll(png);
+    const QByteArray pngBytes = ReadTestFile(png);
     const ToolRun run = runExif({png, missing, good, QStringLiteral("--make"), QStringLiteral("Y")});
     EXPECT_EQ(run.status, 1);
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -99,14 +93,14 @@ TEST_F(ToolExifTest, NonJpegAndMissingFilesFailTheRunButOthersAreWritten)
     EXPECT_EQ(lines[0], png + QStringLiteral(": The Picture is not JPEG Format, can't Edit it's properties."));
     EXPECT_TRUE(lines[1].startsWith(missing + QStringLiteral(": ")));
     EXPECT_EQ(lines[2], good + QStringLiteral(": written"));
-    EXPECT_TRUE(readAll(png) == pngBytes);
+    EXPECT_TRUE(ReadTestFile(png) == pngBytes);
     EXPECT_EQ(ExifTool(good, QStringLiteral("Make")), QStringLiteral("Y"));
 }
 
 TEST_F(ToolExifTest, BadArgumentsAreRefusedBeforeAnyWrite)
 {
     const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
-    const QByteArray before = readAll(a);
+    const QByteArray before = ReadTestFile(a);
     const QList<QStringList> cases = {
         {a, QStringLiteral("--orientation"), QStringLiteral("9")},
         {a, QStringLiteral("--orientation"), QStringLiteral("six")},
@@ -122,7 +116,7 @@ TEST_F(ToolExifTest, BadArgumentsAreRefusedBeforeAnyWrite)
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: mirel-tool exif")));
     }
-    EXPECT_TRUE(readAll(a) == before);
+    EXPECT_TRUE(ReadTestFile(a) == before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -149,11 +143,11 @@ TEST_F(ToolExifTest, ReadOnlyFileIsReportedAndGetsNoBackup)
 {
     const QString a = copy(QStringLiteral("Canon_40D.jpg"), QStringLiteral("a.jpg"));
     QFile::setPermissions(a, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QByteArray before = readAll(a);
+    const QByteArray before = ReadTestFile(a);
     const ToolRun run = runExif({a, QStringLiteral("--orientation"), QStringLiteral("3")});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.startsWith(a + QStringLiteral(": not written: "))) << run.out.toStdString();
-    EXPECT_TRUE(readAll(a) == before);
+    EXPECT_TRUE(ReadTestFile(a) == before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }
 

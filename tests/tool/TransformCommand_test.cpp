@@ -34,12 +34,6 @@ ToolRun runTransform(const QStringList& args)
     return run;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray jpegtran(const QStringList& args, const QString& source)
 {
     QProcess process;
@@ -86,8 +80,8 @@ TEST_F(ToolTransformTest, RotateAndFlipMatchJpegtranAndKeepTheTime)
         const ToolRun run = runTransform(QStringList{a, b} + c.Ours);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(a + QStringLiteral(": turned"))) << run.out.toStdString();
-        EXPECT_EQ(ScanData(readAll(a)), expected);
-        EXPECT_EQ(ScanData(readAll(b)), expected);
+        EXPECT_EQ(ScanData(ReadTestFile(a)), expected);
+        EXPECT_EQ(ScanData(ReadTestFile(b)), expected);
         EXPECT_EQ(GetFileWriteTime(a), TFileTime(1500000000000000000));
     }
 }
@@ -103,7 +97,7 @@ TEST_F(ToolTransformTest, AutoTurnsByOrientationAndMarker)
     const QByteArray expected = ScanData(jpegtran({QStringLiteral("-rotate"), QStringLiteral("90")}, file));
     const ToolRun run = runTransform({QStringLiteral("--auto"), file});
     EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_EQ(ScanData(readAll(file)), expected);
+    EXPECT_EQ(ScanData(ReadTestFile(file)), expected);
     EXPECT_EQ(ExifTool(file, QStringLiteral("Orientation")), QStringLiteral("1"));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("~180")));
     const ToolRun again = runTransform({QStringLiteral("--auto"), file});
@@ -116,14 +110,14 @@ TEST_F(ToolTransformTest, PartialEdgeNeedsTrimAndBadArgumentsAreUsageErrors)
     const QString file = dir.filePath(QStringLiteral("edge.jpg"));
     ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray before = readAll(file);
+    const QByteArray before = ReadTestFile(file);
     const ToolRun refused = runTransform({file, QStringLiteral("--rotate"), QStringLiteral("180")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.out.contains(QStringLiteral("--trim"))) << refused.out.toStdString();
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(ReadTestFile(file), before);
     const ToolRun trimmed = runTransform({file, QStringLiteral("--rotate"), QStringLiteral("180"), QStringLiteral("--trim")});
     EXPECT_EQ(trimmed.status, 0);
-    EXPECT_EQ(ScanData(readAll(file)),
+    EXPECT_EQ(ScanData(ReadTestFile(file)),
               ScanData(jpegtran({QStringLiteral("-trim"), QStringLiteral("-rotate"), QStringLiteral("180")},
                                 TestDataPath(QStringLiteral("camera/Canon_40D.jpg")))));
 
