@@ -211,8 +211,9 @@ public:
 protected:
     // Drags the selected pictures' files as file URLs (move or copy).
     void startDrag(Qt::DropActions supportedActions) override;
-    // Shift extends the selection from the anchor to the new current item
-    // in list order, whatever the rows the cells lie on.
+    // Shift extends the selection in list order from the anchor to the new
+    // current item; the anchor follows the current item also when the
+    // owner moves it (F4/F5), not only at clicks.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
