@@ -147,7 +147,8 @@ else
   y_beta=$((top + row + row / 2))
   y_gamma=$((top + 2 * row + row / 2))
   cell_x=$((1400 - 250 + 45)); cell_y=110
-  drag_to() { # x y: press on the list's first cell, move in steps, let go at x y
+  # x y: press on the list's first cell, move in steps, let go at x y
+  drag_to() {
     xdotool mousemove "$cell_x" "$cell_y"; sleep 0.3
     xdotool mousedown 1; sleep 0.3
     xdotool mousemove $((cell_x - 10)) "$cell_y"; sleep 0.2
@@ -167,6 +168,29 @@ else
   [ -f "$pics/alpha/a2.jpg" ] || fail "a drag with Ctrl held moved a2.jpg instead of copying it"
   close
   [ "$(setting Tree InitPath)" = "$pics/alpha/" ] || fail "the drops changed the folder shown to $(setting Tree InitPath)"
+fi
+
+# Journey 4: several thumbnails dragged at once. On gamma (a2.jpg, copied
+# there above, then g1 to g3) a click on the first cell and Shift+End take
+# all four; the drag from the first cell onto beta, the row above, moves
+# them together.
+start "$pics/gamma" || exit 1
+read -r top bottom left < <(selected_row)
+if [ "${top:--1}" -lt 0 ]; then
+  fail "no selected row in the tree"
+else
+  row=$((bottom - top + 1))
+  y_beta=$((top - row / 2))
+  cell_x=$((1400 - 250 + 45)); cell_y=110
+  click "$cell_x" "$cell_y"
+  xdotool key shift+End; sleep 0.8
+  drag_to $((left + 30)) "$y_beta"
+  for f in a2 g1 g2 g3; do
+    [ -f "$pics/beta/$f.jpg" ] || fail "the dragged $f.jpg is not in beta"
+    [ -f "$pics/gamma/$f.jpg" ] && fail "the drag of the selection left $f.jpg in gamma"
+  done
+  close
+  [ "$(setting Tree InitPath)" = "$pics/gamma/" ] || fail "the drop changed the folder shown to $(setting Tree InitPath)"
 fi
 
 if [ "$failures" -gt 0 ]; then
