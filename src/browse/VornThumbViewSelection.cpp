@@ -68,8 +68,7 @@ void TVornThumbView::ExtendFromAnchor(bool extend, bool add, int anchor, bool an
         FAnchor = current;
     } else {
         FAnchor = anchor;
-        const QItemSelection range(
-            FModel->index(std::min(anchor, current)), FModel->index(std::max(anchor, current)));
+        const QItemSelection range(FModel->index(std::min(anchor, current)), FModel->index(std::max(anchor, current)));
         selectionModel()->select(range, add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
     }
     if (announce)
@@ -110,11 +109,8 @@ void TVornThumbView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        navigation = true;
-        break;
-    default:
-        break;
+    case Qt::Key_PageDown: navigation = true; break;
+    default: break;
     }
     const bool extend = navigation && event->modifiers().testFlag(Qt::ShiftModifier);
     FInInput = true;

@@ -81,7 +81,7 @@ TEST_F(ThumbSelectionTest, ShiftClickTakesARangeInListOrderAcrossRows)
     ASSERT_LT(columns + 1, View->Count()) << "the cells do not wrap";
     Click(columns - 1);
     Click(columns, Qt::ShiftModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{columns - 1, columns}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {columns - 1, columns}));
     // And backwards, from the second row up to the first cell.
     Click(columns + 1);
     Click(0, Qt::ShiftModifier);
@@ -98,7 +98,7 @@ TEST_F(ThumbSelectionTest, ShiftClickTakesARangeInListOrderAcrossRows)
     View->SetItemIndex(6);
     View->SetItemFocused(6);
     Click(8, Qt::ShiftModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {6, 7, 8}));
 }
 
 // After each step: what is selected, which item the list names as the
@@ -107,43 +107,43 @@ TEST_F(ThumbSelectionTest, ShiftClickTakesARangeInListOrderAcrossRows)
 TEST_F(ThumbSelectionTest, OnlyTheCurrentItemIsAnnouncedAndOnlyOnce)
 {
     Click(2);
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{2}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {2}));
     Click(5, Qt::ShiftModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{2, 3, 4, 5}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{5})) << "a range showed more than its current item";
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {2, 3, 4, 5}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {5})) << "a range showed more than its current item";
     EXPECT_EQ(View->ItemIndex(), 5);
 
     Click(3, Qt::ControlModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{2, 4, 5}));
-    EXPECT_EQ(TakeAnnounced(), std::vector<int>{}) << "an item taken out of the selection was shown";
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {2, 4, 5}));
+    EXPECT_EQ(TakeAnnounced(), std::vector<int> {}) << "an item taken out of the selection was shown";
     EXPECT_EQ(View->ItemIndex(), 2) << "without a selected current item the first selected one stands";
 
     Click(8, Qt::ControlModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{2, 4, 5, 8}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{8}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {2, 4, 5, 8}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {8}));
 
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(View->SelectedItems().size(), 12u);
-    EXPECT_EQ(TakeAnnounced(), std::vector<int>{}) << "Ctrl+A showed another picture";
+    EXPECT_EQ(TakeAnnounced(), std::vector<int> {}) << "Ctrl+A showed another picture";
     EXPECT_EQ(View->ItemIndex(), 8);
 
     // A plain click on an item of the selection keeps it for a drag until
     // the release, then leaves that item alone, shown once.
     Click(4);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{4}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{4}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {4}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {4}));
 
     Key(Qt::Key_Right, Qt::ShiftModifier);
     Key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{5, 6}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {4, 5, 6}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {5, 6}));
     Key(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{4, 5}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{5})) << "the shown picture did not follow the current item back";
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {4, 5}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {5})) << "the shown picture did not follow the current item back";
 
     Key(Qt::Key_Right);
-    EXPECT_EQ(View->SelectedItems(), (std::vector<int>{6}));
-    EXPECT_EQ(TakeAnnounced(), (std::vector<int>{6}));
+    EXPECT_EQ(View->SelectedItems(), (std::vector<int> {6}));
+    EXPECT_EQ(TakeAnnounced(), (std::vector<int> {6}));
 }
 
 // A click or right click into the empty area after the last cell leaves the
@@ -154,15 +154,14 @@ TEST_F(ThumbSelectionTest, ClickIntoTheEmptyAreaKeepsTheSelection)
     Click(3, Qt::ControlModifier);
     TakeAnnounced();
     const QRect last = View->ItemBoundsRect(View->Count() - 1);
-    const QPoint empty(View->viewport()->width() - 3, last.bottom() + 5 < View->viewport()->height()
-                                                          ? last.bottom() + 5
-                                                          : View->viewport()->height() - 3);
+    const QPoint empty(View->viewport()->width() - 3,
+        last.bottom() + 5 < View->viewport()->height() ? last.bottom() + 5 : View->viewport()->height() - 3);
     ASSERT_FALSE(View->indexAt(empty).isValid());
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         QTest::mouseClick(View->viewport(), button, Qt::NoModifier, empty);
-        EXPECT_EQ(View->SelectedItems(), (std::vector<int>{1, 3})) << int(button);
+        EXPECT_EQ(View->SelectedItems(), (std::vector<int> {1, 3})) << int(button);
     }
-    EXPECT_EQ(TakeAnnounced(), std::vector<int>{});
+    EXPECT_EQ(TakeAnnounced(), std::vector<int> {});
 }
 
 // Moved items leave a selection of several: the selected current item that

@@ -1,7 +1,8 @@
 // Journeys with several thumbnails selected: chosen by Ctrl+click,
 // Shift+click, Shift+arrows and Ctrl+A while the shown picture follows the
 // current thumbnail; moved together into another folder through the File
-// menu, a long move cancelled half-way in its progress window, and several
+// menu, copied onto taken names answered once for all, a long move
+// cancelled half-way in its progress window, and several
 // JPEGs turned in their files at once.
 #include <QAction>
 #include <QDir>
@@ -62,12 +63,10 @@ protected:
 // picture, and a plain arrow goes back to one.
 TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
 {
-    const QString folder = MakeFolder(QStringLiteral("pick"), {QStringLiteral("a.jpg=camera/Canon_40D.jpg"),
-                                                               QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
-                                                               QStringLiteral("c.jpg=camera/Pentax_K10D.jpg"),
-                                                               QStringLiteral("d.jpg=camera/Sony_HDR-HC3.jpg"),
-                                                               QStringLiteral("e.jpg=camera/Olympus_C8080WZ.jpg"),
-                                                               QStringLiteral("f.jpg=camera/Kodak_CX7530.jpg")});
+    const QString folder = MakeFolder(QStringLiteral("pick"),
+        {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
+            QStringLiteral("c.jpg=camera/Pentax_K10D.jpg"), QStringLiteral("d.jpg=camera/Sony_HDR-HC3.jpg"),
+            QStringLiteral("e.jpg=camera/Olympus_C8080WZ.jpg"), QStringLiteral("f.jpg=camera/Kodak_CX7530.jpg")});
     const QString target = MakeFolder(QStringLiteral("kept"));
     const auto in = [&](const QString& dir, const char* name) { return dir + QLatin1Char('/') + QLatin1String(name); };
     const QByteArray b = ReadAll(in(folder, "b.jpg"));
@@ -118,6 +117,45 @@ TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
     EXPECT_EQ(ShownFile(), in(folder, "a.jpg"));
 }
 
+// Two selected pictures copied from the thumbnail pop-up into a folder that
+// holds both names already: the question comes once, answered by keys with
+// "Apply to all" and Replace, and both old files are replaced; the picture
+// that was not selected is not copied.
+TEST_F(SelectionJourneys, ReplaceForAllAnswersEveryTakenNameOfTheSelection)
+{
+    const QString folder = MakeFolder(QStringLiteral("src"),
+        {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
+            QStringLiteral("c.jpg=camera/Pentax_K10D.jpg")});
+    const QString target = MakeFolder(QStringLiteral("dst"));
+    ASSERT_TRUE(WriteFile(target + QStringLiteral("/a.jpg"), "OLD A"));
+    ASSERT_TRUE(WriteFile(target + QStringLiteral("/b.jpg"), "OLD B"));
+    Start({folder + QStringLiteral("/a.jpg")});
+    User().ClickThumb(QStringLiteral("a.jpg"));
+    User().ShiftClickThumb(QStringLiteral("b.jpg"));
+    User().RightClickThumb(QStringLiteral("a.jpg"));
+    ASSERT_EQ(SelectedAll(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+
+    int questions = 0;
+    ChooseFolderWhenAsked(target, [&] {
+        User().WhenDialogShows([&](QWidget* box) {
+            ++questions;
+            TUser::PressIn(box, Qt::Key_A, Qt::AltModifier);
+            TUser::PressIn(box, Qt::Key_R, Qt::AltModifier);
+        });
+    });
+    User().ClickOpenMenuItem(MenuItem(W().Commands->pmPreview, "CopyTo2"));
+    ASSERT_TRUE(User().DialogAnswered());
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/a.jpg")), ReadAll(folder + QStringLiteral("/a.jpg")));
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/b.jpg")), ReadAll(folder + QStringLiteral("/b.jpg")));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/c.jpg")));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2) << "a copy was kept beside the old file";
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures copied: 2"));
+}
+
 // 200 pictures, all selected, moved into a folder where the first name is
 // taken: the question about it is answered Skip, the progress window shows,
 // and its Cancel button stops the move between two files. Every picture is then
@@ -160,7 +198,8 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
                 auto* cancel = progress->findChild<QPushButton*>();
                 ASSERT_NE(cancel, nullptr);
                 TUser::ClickIn(cancel);
-            }, &cancelled);
+            },
+            &cancelled);
     });
     User().MenuItemByKeys(W().Commands->miFile, MenuItem(W().Commands->miFile, "MoveTo1"));
     ASSERT_TRUE(User().DialogAnswered());
@@ -203,17 +242,17 @@ TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         QProcess crop;
         crop.start(QStringLiteral("jpegtran"),
-                   {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-crop"),
-                    QStringLiteral("480x352+0+0"), TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg"))});
+            {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-crop"), QStringLiteral("480x352+0+0"),
+                TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg"))});
         ASSERT_TRUE(crop.waitForFinished(60000));
         ASSERT_TRUE(WriteFile(path, crop.readAllStandardOutput()));
-        QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-n"),
-                                                      QStringLiteral("-overwrite_original"),
-                                                      QStringLiteral("-Orientation=6"), path});
+        QProcess::execute(QStringLiteral("exiftool"),
+            {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
+                QStringLiteral("-Orientation=6"), path});
         ASSERT_EQ(ExifTool(path, QStringLiteral("Orientation")), QStringLiteral("6"));
         QProcess turn;
-        turn.start(QStringLiteral("jpegtran"), {QStringLiteral("-copy"), QStringLiteral("all"),
-                                                QStringLiteral("-rotate"), QStringLiteral("90"), path});
+        turn.start(QStringLiteral("jpegtran"),
+            {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-rotate"), QStringLiteral("90"), path});
         ASSERT_TRUE(turn.waitForFinished(60000));
         expected << ScanData(turn.readAllStandardOutput());
         paths << path;

@@ -81,7 +81,10 @@ public:
 class TShowWatch : public QObject {
 public:
     TShowWatch(QObject* parent, QString name, std::function<void(QWidget*)> answer, bool* answered)
-        : QObject(parent), FName(std::move(name)), FAnswer(std::move(answer)), FAnswered(answered)
+        : QObject(parent)
+        , FName(std::move(name))
+        , FAnswer(std::move(answer))
+        , FAnswered(answered)
     {
     }
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -583,8 +586,8 @@ void TUser::DropUrls(const QList<QUrl>& urls, QWidget* target, QPoint point)
 
 // ---- dialogs -------------------------------------------------------------
 
-void TUser::WhenWindowShowsAtOnce(const QString& objectName, std::function<void(QWidget* window)> answer,
-                                  bool* answered)
+void TUser::WhenWindowShowsAtOnce(
+    const QString& objectName, std::function<void(QWidget* window)> answer, bool* answered)
 {
     if (answered)
         *answered = false;

@@ -95,8 +95,7 @@ public:
     // who waits for it does: Answer runs when the program next looks at
     // its events, so a window that shows for a short time only (progress)
     // is still answered. True in Answered once it ran.
-    void WhenWindowShowsAtOnce(const QString& objectName, std::function<void(QWidget* window)> answer,
-                               bool* answered);
+    void WhenWindowShowsAtOnce(const QString& objectName, std::function<void(QWidget* window)> answer, bool* answered);
     // Key presses and clicks inside a dialog.
     static void PressIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void TypeIn(QWidget* widget, const QString& text);
