@@ -108,8 +108,8 @@ void TPictureCommands::actApplyRotationExecute()
     if (view.ImageDir().contains(QLatin1Char('|')))
         return;
     QStringList names;
-    for (int i = 0; i < view.Count(); ++i)
-        if (view.IsSelected(i) && isJpegName(view.FileInfos().Items(i)->FileName))
+    for (const int i : view.SelectedItems())
+        if (isJpegName(view.FileInfos().Items(i)->FileName))
             names << view.FileInfos().Items(i)->FileName;
     if (names.isEmpty())
         return;

@@ -37,7 +37,7 @@ void TfMain::ConnectTransfer()
 {
     ConnectGuarded(Commands->actCopyTo, &QAction::triggered, this, [this] { TransferSelected(false); });
     ConnectGuarded(Commands->actMoveTo, &QAction::triggered, this, [this] { TransferSelected(true); });
-    // The thumbnail dragged onto a folder of the tree is the selected one.
+    // The thumbnails dragged onto a folder of the tree are the selected ones.
     VornDirFileTree1->OnDropPictures = [this](const QString& folder, bool move) {
         RunGuarded(this, [&] { TransferSelected(move, folder); });
     };
@@ -51,9 +51,8 @@ void TfMain::TransferSelected(bool move, const QString& chosenFolder)
     if (source.isEmpty() || source.contains(QLatin1Char('|')))
         return;
     QStringList names;
-    for (int i = 0; i < view.Count(); ++i)
-        if (view.IsSelected(i))
-            names << view.FileInfos().Items(i)->FileName;
+    for (const int i : view.SelectedItems())
+        names << view.FileInfos().Items(i)->FileName;
     if (names.isEmpty())
         return;
     const QString caption = TranslateText(move ? QStringLiteral("Move To Folder") : QStringLiteral("Copy To Folder"));
@@ -159,6 +158,12 @@ void TfMain::TransferSelected(bool move, const QString& chosenFolder)
         if (shownWent)
             StopGifAnimation();
         view.RemoveItems(moved);
+        // The list keeps a selected picture that stayed without a word; when
+        // it is not the one that was shown, the shown one went and the kept
+        // one takes its place.
+        const int kept = view.ItemIndex();
+        if (shownWent && kept >= 0 && moved.contains(FCurFileName))
+            FPictureView->ThumbViewSelectItem(kept, true);
         if (view.Count() == 0 && shownWent) {
             FDispBitmap.SetSize(0, 0);
             FCurFileName.clear();

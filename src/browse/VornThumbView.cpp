@@ -69,10 +69,10 @@ TVornThumbView::TVornThumbView(QWidget* parent)
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
     setSpacing(0);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionRectVisible(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionRectVisible(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The selected picture can be dragged onto a folder of the tree.
+    // The selected pictures can be dragged onto a folder of the tree.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -199,6 +199,8 @@ void TVornThumbView::RemoveItems(const QStringList& fileNames)
     const QString keep = selected >= 0 && !selectedGoes ? FFileInfos.Items(selected)->FileName : QString();
     // As in DeleteSelected: no selection events while rows go.
     FSuppressSelectEvents = true;
+    FAnnounced = -1;
+    FAnchor = -1;
     selectionModel()->clearCurrentIndex();
     selectionModel()->clearSelection();
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
@@ -219,6 +221,9 @@ void TVornThumbView::RemoveItems(const QStringList& fileNames)
     SetSelected(next, true);
     SetItemFocused(next);
     FSuppressSelectEvents = false;
+    if (!keep.isEmpty())
+        FAnnounced = next;
+    FAnchor = next;
 }
 
 void TVornThumbView::RenameItem(int index, const QString& fileName)
@@ -321,6 +326,8 @@ void TVornThumbView::RunListing(const TListRequest& request)
     FSuppressSelectEvents = true;
     FModel->SetCount(0);
     FSuppressSelectEvents = false;
+    FAnnounced = -1;
+    FAnchor = -1;
     FFileInfos.Clear();
     FImageDir.clear();
     if (archive) {
@@ -480,6 +487,8 @@ void TVornThumbView::DeleteSelected()
     FModel->RemoveItem(i);
     FFileInfos.Delete(i);
     FSuppressSelectEvents = false;
+    FAnnounced = -1;
+    FAnchor = -1;
 
     const int count = Count();
     for (int k = i; k < count && ItemIconVisible(k); ++k)
@@ -504,12 +513,26 @@ int TVornThumbView::Count() const
 
 int TVornThumbView::ItemIndex() const
 {
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.row();
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     int best = -1;
     for (const QModelIndex& index : rows)
         if (best < 0 || index.row() < best)
             best = index.row();
     return best;
+}
+
+std::vector<int> TVornThumbView::SelectedItems() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void TVornThumbView::SetItemIndex(int index)
@@ -600,32 +623,6 @@ void TVornThumbView::QueueThumbnail(int index)
         return;
     if (!FFileInfos.Items(index)->Thumbnail)
         FThumbThread->Enqueue(FImageDir, index);
-}
-
-// ---------------------------------------------------------------------------
-// Selection
-
-void TVornThumbView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
-{
-    if (FSuppressSelectEvents)
-        return;
-    for (const QModelIndex& index : deselected.indexes())
-        if (OnSelectItem)
-            OnSelectItem(this, index.row(), false);
-    for (const QModelIndex& index : selected.indexes()) {
-        if (OnSelectItem)
-            OnSelectItem(this, index.row(), true);
-        RaiseGetExifInfo(index.row());
-    }
-}
-
-void TVornThumbView::RaiseGetExifInfo(int index)
-{
-    if (!OnGetExifInfo || index < 0 || index >= FFileInfos.Count())
-        return;
-    const TVornFileInfo& info = *FFileInfos.Items(index);
-    OnGetExifInfo(info.HasExifInfo, info.EquipMake, info.EquipModel, info.ExposureTime, info.FocalLength, info.DTOrigin,
-        info.Orientation);
 }
 
 // ---------------------------------------------------------------------------

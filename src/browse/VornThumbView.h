@@ -4,6 +4,10 @@
 // folder-search thread, draws every cell itself (through TVornThumbDelegate),
 // feeds its thumbnail thread with the cells it paints, offers find by typing,
 // an info tip with an EXIF summary, and events for the owner.
+// Several pictures can be selected as in a file manager (Ctrl+click toggles,
+// Shift+click and Shift+arrows extend a range in list order, Ctrl+A selects
+// all); the owner hears of the current item whenever it is selected, so the
+// shown picture follows the current item and not the rest of the selection.
 // Owns the records, the thumbnails, the selection mesh and its threads.
 // Lives on the UI thread.
 #pragma once
@@ -27,6 +31,8 @@
 #include "names/ListOrder.h"
 #include "shell/DirReader.h"
 
+class QKeyEvent;
+class QMouseEvent;
 class QStyleOptionViewItem;
 class TLocateThread;
 class TVornSearchDirThread;
@@ -118,25 +124,34 @@ public:
     // thumbnail thread, before giving it up.
     static constexpr int StopWaitMs = 250;
     static constexpr int ListingWaitMs = 2000;
-    // Removes the selected item (not its file) and selects its neighbour.
+    // Removes the selected item (ItemIndex; not its file) and selects its
+    // neighbour alone.
     void DeleteSelected();
     // The item's file was renamed to FileName (relative to ImageDir): its
     // record, thumbnail and cell follow, and move to the new name's place
     // in the list's order.
     void RenameItem(int index, const QString& fileName);
-    // Removes the items of these files (moved away) and, when the selected
-    // one went, selects the item that took the place of the first removed.
+    // Removes the items of these files (moved away). The selected item
+    // (ItemIndex) stays selected, alone and quietly, when it stayed;
+    // otherwise the item that took the place of the first removed is
+    // selected and announced.
     void RemoveItems(const QStringList& fileNames);
 
     // Items.
     int Count() const;
-    // The selected item, or -1.
+    // The selected item: the current item when it is selected, else the
+    // first selected one; -1 when nothing is selected.
     int ItemIndex() const;
+    // Selects Index alone (or nothing when out of range).
     void SetItemIndex(int index);
+    // All selected items, in list order.
+    std::vector<int> SelectedItems() const;
     // The focused (current) item, or -1.
     int ItemFocused() const;
     void SetItemFocused(int index);
     bool IsSelected(int index) const;
+    // Selected: Index alone becomes selected; not selected: Index leaves
+    // the selection.
     void SetSelected(int index, bool selected);
     // Scrolls the item fully into view.
     void MakeVisible(int index);
@@ -196,6 +211,16 @@ public:
 protected:
     // Drags the selected pictures' files as file URLs (move or copy).
     void startDrag(Qt::DropActions supportedActions) override;
+    // Shift extends the selection in list order from the anchor to the new
+    // current item; the anchor follows the current item also when the
+    // owner moves it (F4/F5), not only at clicks.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // A click into the empty area keeps the selection.
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -221,6 +246,15 @@ private:
     void FindDir(const QString& imageDir);
     void FindFile(const QString& imageFile);
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // Tells the owner that Index is selected and is the one to show.
+    void AnnounceSelected(int index);
+    // Announces the current item when it is selected and was not announced.
+    void AnnounceCurrent();
+    // After input handled by the list: a Shift range from Anchor to the
+    // current item replaces (or, with Ctrl, joins) the selection; any other
+    // input makes the current item the next anchor. Then, with Announce,
+    // the current item is announced if it is selected and new.
+    void ExtendFromAnchor(bool extend, bool add, int anchor, bool announce);
     void RaiseGetExifInfo(int index);
     void LocateDone(TLocateThread* thread);
     QString ExifSummary(const TVornFileInfo& info);
@@ -250,6 +284,13 @@ private:
     std::optional<TListRequest> FPendingListing;
     // No selection events while the view itself rearranges items.
     bool FSuppressSelectEvents = false;
+    // The item last announced to the owner (-1 after rows moved), so that a
+    // current item that becomes selected is announced once.
+    int FAnnounced = -1;
+    // Where a Shift range starts: the current item after the last input
+    // without Shift, or after the program moved it.
+    int FAnchor = -1;
+    bool FInInput = false;
 
     // Tip labels and orientation texts, made at the first tip.
     bool FTipTextsMade = false;

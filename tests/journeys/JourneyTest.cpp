@@ -94,6 +94,14 @@ QString JourneyTest::Selected() const
     return i < 0 ? QString() : FWindow->ThumbView->ItemCaption(i);
 }
 
+QStringList JourneyTest::SelectedAll() const
+{
+    QStringList names;
+    for (const int i : FWindow->ThumbView->SelectedItems())
+        names << FWindow->ThumbView->ItemCaption(i);
+    return names;
+}
+
 QString JourneyTest::ShownFile() const
 {
     if (FWindow->FDispBitmap.Empty())

@@ -45,6 +45,7 @@ protected:
     // What the user sees.
     QStringList Listed() const; // captions of the thumbnail list, in order
     QString Selected() const; // caption of the selected thumbnail, or empty
+    QStringList SelectedAll() const; // captions of every selected thumbnail, in order
     QString ShownFile() const; // the picture the picture area shows, or empty
     QString ErrorText() const; // the load error in the picture area, or empty
     QString TreePath() const; // path of the tree's selected node

@@ -76,6 +76,44 @@ public:
     }
 };
 
+// Runs an answer on the next pass of the event loop after the window of a
+// name shows, then stops watching.
+class TShowWatch : public QObject {
+public:
+    TShowWatch(QObject* parent, QString name, std::function<void(QWidget*)> answer, bool* answered)
+        : QObject(parent)
+        , FName(std::move(name))
+        , FAnswer(std::move(answer))
+        , FAnswered(answered)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !widget->isWindow() || widget->objectName() != FName)
+            return false;
+        qApp->removeEventFilter(this);
+        QPointer<QWidget> shown(widget);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (shown && shown->isVisible()) {
+                    FAnswer(shown);
+                    if (FAnswered)
+                        *FAnswered = true;
+                }
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString FName;
+    std::function<void(QWidget*)> FAnswer;
+    bool* FAnswered;
+};
+
 } // namespace
 
 TUser::TUser(TfMain& window)
@@ -547,6 +585,14 @@ void TUser::DropUrls(const QList<QUrl>& urls, QWidget* target, QPoint point)
 }
 
 // ---- dialogs -------------------------------------------------------------
+
+void TUser::WhenWindowShowsAtOnce(
+    const QString& objectName, std::function<void(QWidget* window)> answer, bool* answered)
+{
+    if (answered)
+        *answered = false;
+    qApp->installEventFilter(new TShowWatch(&FPolls, objectName, std::move(answer), answered));
+}
 
 void TUser::WhenDialogShows(std::function<void(QWidget* dialog)> answer)
 {

@@ -41,6 +41,10 @@ public:
     // The thumbnail list: the cell of the item named Name (scrolled into
     // view first, as with the scroll bar).
     void ClickThumb(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Ctrl+click toggles a thumbnail in the selection; Shift+click selects
+    // the range from the last plain click.
+    void CtrlClickThumb(const QString& name) { ClickThumb(name, Qt::ControlModifier); }
+    void ShiftClickThumb(const QString& name) { ClickThumb(name, Qt::ShiftModifier); }
     void DoubleClickThumb(const QString& name);
     void RightClickThumb(const QString& name);
     void RightClickEmptyThumbArea();
@@ -87,6 +91,11 @@ public:
     // watch still pending, so none answers a later step's dialog.
     void WhenDialogShows(std::function<void(QWidget* dialog)> answer);
     bool DialogAnswered(int timeoutMs = 10000);
+    // Answers the window named ObjectName the moment it shows, as a person
+    // who waits for it does: Answer runs when the program next looks at
+    // its events, so a window that shows for a short time only (progress)
+    // is still answered. True in Answered once it ran.
+    void WhenWindowShowsAtOnce(const QString& objectName, std::function<void(QWidget* window)> answer, bool* answered);
     // Key presses and clicks inside a dialog.
     static void PressIn(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void TypeIn(QWidget* widget, const QString& text);

@@ -172,7 +172,29 @@ else
   [ "$(setting Tree InitPath)" = "$pics/alpha/" ] || fail "the drops changed the folder shown to $(setting Tree InitPath)"
 fi
 
-# Journey 4: a folder of another file system in the tree (zeta, a link to a
+# Journey 4: several thumbnails dragged at once. On gamma (a2.jpg, copied
+# there above, then g1 to g3) a click on the first cell and Shift+End take
+# all four; the drag from the first cell onto beta, the row above, moves
+# them together.
+start "$pics/gamma" || exit 1
+read -r top bottom left < <(selected_row)
+if [ "${top:--1}" -lt 0 ]; then
+  fail "no selected row in the tree"
+else
+  row=$((bottom - top + 1))
+  y_beta=$((top - row / 2))
+  click "$cell_x" "$cell_y"
+  xdotool key shift+End; sleep 0.8
+  drag_to $((left + 30)) "$y_beta"
+  for f in a2 g1 g2 g3; do
+    [ -f "$pics/beta/$f.jpg" ] || fail "the dragged $f.jpg is not in beta"
+    [ -f "$pics/gamma/$f.jpg" ] && fail "the drag of the selection left $f.jpg in gamma"
+  done
+  close
+  [ "$(setting Tree InitPath)" = "$pics/gamma/" ] || fail "the drop changed the folder shown to $(setting Tree InitPath)"
+fi
+
+# Journey 5: a folder of another file system in the tree (zeta, a link to a
 # tmpfs folder, listed after gamma): with Shift held a drag moves the first
 # picture of alpha there; a plain drag copies the next one, as a drop onto
 # another volume does.
@@ -181,7 +203,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -
   shm=$(mktemp -d /dev/shm/mirel-x11-XXXXXX)
 fi
 if [ -z "$shm" ]; then
-  echo "SKIP journey 4: no folder of another file system (/dev/shm)"
+  echo "SKIP journey 5: no folder of another file system (/dev/shm)"
 else
   ln -s "$shm" "$pics/zeta"
   start "$pics/alpha" || exit 1

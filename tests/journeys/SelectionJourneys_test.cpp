@@ -1,0 +1,280 @@
+// Journeys with several thumbnails selected: chosen by Ctrl+click,
+// Shift+click, Shift+arrows and Ctrl+A while the shown picture follows the
+// current thumbnail; moved together into another folder through the File
+// menu, copied onto taken names answered once for all, a long move
+// cancelled half-way in its progress window, and several
+// JPEGs turned in their files at once.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/MainCommands.h"
+#include "browse/VornThumbView.h"
+#include "common/TestSupport.h"
+#include "imaging/ExifTestSupport.h"
+#include "journeys/JourneyTest.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class SelectionJourneys : public JourneyTest {
+protected:
+    QAction* MenuItem(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
+
+    // Answers the folder chooser of Copy To / Move To by typing Target.
+    void ChooseFolderWhenAsked(const QString& target, const std::function<void()>& then = nullptr)
+    {
+        User().WhenDialogShows([this, target, then](QWidget* dialog) {
+            if (then)
+                then();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            TUser::ReplaceText(name, target);
+            TUser::PressIn(dialog, Qt::Key_Return);
+        });
+    }
+};
+
+} // namespace
+
+// A plain click picks one picture; Shift+click takes the range up to the
+// clicked one and shows it; Ctrl+click takes one out (the shown picture
+// stays) and adds another (which is shown). Move To Folder from the File
+// menu by keys moves the three together: they leave the list without a new
+// listing and the picture that took the first one's place is shown. Then
+// Shift+Right extends by one, Ctrl+A takes all without changing the shown
+// picture, and a plain arrow goes back to one.
+TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
+{
+    const QString folder = MakeFolder(QStringLiteral("pick"),
+        {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
+            QStringLiteral("c.jpg=camera/Pentax_K10D.jpg"), QStringLiteral("d.jpg=camera/Sony_HDR-HC3.jpg"),
+            QStringLiteral("e.jpg=camera/Olympus_C8080WZ.jpg"), QStringLiteral("f.jpg=camera/Kodak_CX7530.jpg")});
+    const QString target = MakeFolder(QStringLiteral("kept"));
+    const auto in = [&](const QString& dir, const char* name) { return dir + QLatin1Char('/') + QLatin1String(name); };
+    const QByteArray b = ReadAll(in(folder, "b.jpg"));
+    const QByteArray d = ReadAll(in(folder, "d.jpg"));
+    const QByteArray f = ReadAll(in(folder, "f.jpg"));
+    Start({in(folder, "a.jpg")});
+
+    User().ClickThumb(QStringLiteral("b.jpg"));
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("b.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "b.jpg"));
+    User().ShiftClickThumb(QStringLiteral("d.jpg"));
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "d.jpg"));
+    User().CtrlClickThumb(QStringLiteral("c.jpg"));
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("b.jpg"), QStringLiteral("d.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "d.jpg")) << "taking a picture out of the selection showed another";
+    User().CtrlClickThumb(QStringLiteral("f.jpg"));
+    ASSERT_EQ(SelectedAll(), QStringList({QStringLiteral("b.jpg"), QStringLiteral("d.jpg"), QStringLiteral("f.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "f.jpg"));
+    EXPECT_EQ(Selected(), QStringLiteral("f.jpg"));
+
+    ChooseFolderWhenAsked(target);
+    User().MenuItemByKeys(W().Commands->miFile, MenuItem(W().Commands->miFile, "MoveTo1"));
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_EQ(ReadAll(in(target, "b.jpg")), b);
+    EXPECT_EQ(ReadAll(in(target, "d.jpg")), d);
+    EXPECT_EQ(ReadAll(in(target, "f.jpg")), f);
+    for (const char* name : {"b.jpg", "d.jpg", "f.jpg"})
+        EXPECT_FALSE(QFile::exists(in(folder, name))) << name;
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("c.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "c.jpg"));
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures moved: 3"));
+
+    User().Press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "e.jpg"));
+    User().Press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("c.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "c.jpg")) << "the shown picture did not follow the current one back";
+    User().Press(QKeySequence(QKeySequence::SelectAll));
+    EXPECT_EQ(SelectedAll(), Listed());
+    EXPECT_EQ(ShownFile(), in(folder, "c.jpg"));
+    User().Press(Qt::Key_Left);
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("a.jpg")}));
+    EXPECT_EQ(ShownFile(), in(folder, "a.jpg"));
+}
+
+// Two selected pictures copied from the thumbnail pop-up into a folder that
+// holds both names already: the question comes once, answered by keys with
+// "Apply to all" and Replace, and both old files are replaced; the picture
+// that was not selected is not copied.
+TEST_F(SelectionJourneys, ReplaceForAllAnswersEveryTakenNameOfTheSelection)
+{
+    const QString folder = MakeFolder(QStringLiteral("src"),
+        {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
+            QStringLiteral("c.jpg=camera/Pentax_K10D.jpg")});
+    const QString target = MakeFolder(QStringLiteral("dst"));
+    ASSERT_TRUE(WriteFile(target + QStringLiteral("/a.jpg"), "OLD A"));
+    ASSERT_TRUE(WriteFile(target + QStringLiteral("/b.jpg"), "OLD B"));
+    Start({folder + QStringLiteral("/a.jpg")});
+    User().ClickThumb(QStringLiteral("a.jpg"));
+    User().ShiftClickThumb(QStringLiteral("b.jpg"));
+    User().RightClickThumb(QStringLiteral("a.jpg"));
+    ASSERT_EQ(SelectedAll(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+
+    int questions = 0;
+    ChooseFolderWhenAsked(target, [&] {
+        User().WhenDialogShows([&](QWidget* box) {
+            ++questions;
+            TUser::PressIn(box, Qt::Key_A, Qt::AltModifier);
+            TUser::PressIn(box, Qt::Key_R, Qt::AltModifier);
+        });
+    });
+    User().ClickOpenMenuItem(MenuItem(W().Commands->pmPreview, "CopyTo2"));
+    ASSERT_TRUE(User().DialogAnswered());
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/a.jpg")), ReadAll(folder + QStringLiteral("/a.jpg")));
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/b.jpg")), ReadAll(folder + QStringLiteral("/b.jpg")));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/c.jpg")));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2) << "a copy was kept beside the old file";
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures copied: 2"));
+}
+
+// 200 pictures, all selected, moved into a folder where the first name is
+// taken: the question about it is answered Skip, the progress window shows,
+// and its Cancel button stops the move between two files. Every picture is then
+// whole in exactly one of the two folders, the moved ones left the list and
+// the others stayed.
+TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
+{
+    constexpr int kCount = 200;
+    const QString folder = MakeFolder(QStringLiteral("many"));
+    const QString target = MakeFolder(QStringLiteral("dest"));
+    const QByteArray picture = ReadAll(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    ASSERT_FALSE(picture.isEmpty());
+    QStringList names;
+    std::vector<QByteArray> contents;
+    for (int i = 0; i < kCount; ++i) {
+        names << QString::asprintf("p%03d.jpg", i);
+        // Bytes after the picture's end make each file its own.
+        contents.push_back(picture + QByteArray::number(i));
+        ASSERT_TRUE(WriteFile(folder + QLatin1Char('/') + names.last(), contents.back()));
+    }
+    ASSERT_TRUE(WriteFile(target + QStringLiteral("/p000.jpg"), "OLD"));
+    Start({folder + QStringLiteral("/p000.jpg")});
+    User().Settle();
+    User().ClickThumb(QStringLiteral("p000.jpg"));
+    User().Press(QKeySequence(QKeySequence::SelectAll));
+    ASSERT_EQ(SelectedAll().size(), kCount);
+
+    QString clash;
+    bool cancelled = false;
+    ChooseFolderWhenAsked(target, [&] {
+        User().WhenDialogShows([&](QWidget* box) {
+            clash = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            // Long enough a question for the move to expect to take a while.
+            QTest::qWait(150);
+            TUser::PressIn(box, Qt::Key_Escape);
+        });
+        User().WhenWindowShowsAtOnce(
+            QStringLiteral("dlgTransferProgress"),
+            [](QWidget* progress) {
+                auto* cancel = progress->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                TUser::ClickIn(cancel);
+            },
+            &cancelled);
+    });
+    User().MenuItemByKeys(W().Commands->miFile, MenuItem(W().Commands->miFile, "MoveTo1"));
+    ASSERT_TRUE(User().DialogAnswered());
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_EQ(clash, QStringLiteral("A file named p000.jpg exists already in the target folder."));
+    EXPECT_TRUE(cancelled) << "the progress window never showed";
+
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/p000.jpg")), QByteArray("OLD"));
+    QStringList stayed;
+    int moved = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const QString source = folder + QLatin1Char('/') + names[i];
+        const QString copy = target + QLatin1Char('/') + names[i];
+        const bool there = i > 0 && QFile::exists(copy);
+        EXPECT_NE(QFile::exists(source), there) << names[i].toStdString() << " is in both places or in none";
+        EXPECT_EQ(ReadAll(there ? copy : source), contents[static_cast<std::size_t>(i)])
+            << names[i].toStdString() << " is not whole";
+        if (there)
+            ++moved;
+        else
+            stayed << names[i];
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, kCount - 1) << "the move was not stopped";
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), moved + 1) << "a partial copy was left behind";
+    EXPECT_EQ(Listed(), stayed);
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures moved: %1").arg(moved));
+}
+
+// Three stored-turned JPEGs chosen with Ctrl+click and a right click on one
+// of them: Apply Rotation to File from the pop-up turns all three in their
+// files; the picture that was not chosen stays as it was.
+TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
+{
+    const QString folder = MakeFolder(QStringLiteral("turns"), {QStringLiteral("x.jpg=camera/Nikon_D70.jpg")});
+    QStringList paths;
+    QList<QByteArray> expected;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        QProcess crop;
+        crop.start(QStringLiteral("jpegtran"),
+            {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-crop"), QStringLiteral("480x352+0+0"),
+                TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg"))});
+        ASSERT_TRUE(crop.waitForFinished(60000));
+        ASSERT_TRUE(WriteFile(path, crop.readAllStandardOutput()));
+        QProcess::execute(QStringLiteral("exiftool"),
+            {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
+                QStringLiteral("-Orientation=6"), path});
+        ASSERT_EQ(ExifTool(path, QStringLiteral("Orientation")), QStringLiteral("6"));
+        QProcess turn;
+        turn.start(QStringLiteral("jpegtran"),
+            {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-rotate"), QStringLiteral("90"), path});
+        ASSERT_TRUE(turn.waitForFinished(60000));
+        expected << ScanData(turn.readAllStandardOutput());
+        paths << path;
+    }
+    const QByteArray untouched = ReadAll(folder + QStringLiteral("/x.jpg"));
+    Start({paths[0]});
+
+    User().ClickThumb(QStringLiteral("a.jpg"));
+    User().CtrlClickThumb(QStringLiteral("b.jpg"));
+    User().CtrlClickThumb(QStringLiteral("c.jpg"));
+    User().RightClickThumb(QStringLiteral("b.jpg"));
+    ASSERT_EQ(SelectedAll(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}))
+        << "the right click dropped the selection";
+    User().ClickOpenMenuItem(MenuItem(W().Commands->pmPreview, "ApplyRotation2"));
+    User().Settle();
+
+    for (int i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(ScanData(ReadAll(paths[i])), expected[i]) << paths[i].toStdString();
+        EXPECT_EQ(ExifTool(paths[i], QStringLiteral("Orientation")), QStringLiteral("1")) << paths[i].toStdString();
+    }
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/x.jpg")), untouched);
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures turned in their files: 3"));
+    EXPECT_EQ(ShownFile(), paths[1]);
+    EXPECT_EQ(W().FOrientation, 1);
+}
