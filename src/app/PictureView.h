@@ -48,6 +48,9 @@ public:
     // current file names stay as they are (a reload).
     void ShowPicture(const QString& folder, const QString& name);
     void LayoutPaintBox(int w, int h);
+    // Makes the display bitmap from Source resampled to the paint box,
+    // at device pixels unless Source has the box's own size.
+    void ShowResampled(const TBitmap& source);
     // Runs Transform on the work bitmap (full size) or on the display bitmap,
     // times it into status panel 0 and refreshes the view.
     void ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap);
@@ -85,6 +88,14 @@ public:
     // The paint box's size for a picture of W x H in a picture area of
     // ClientW x ClientH: fitted into it in fit mode, else as it is.
     static QSize LaidOutSize(int w, int h, int clientW, int clientH, bool fit);
+    // The device pixels of a paint box of Box on a screen of device pixel
+    // ratio Ratio (at least 1 x 1): the size a picture shown scaled is
+    // decoded and resampled at. The box itself at ratio 1.
+    static QSize DeviceSize(const QSize& box, double ratio);
+    // The logical size of a bitmap of Pixels painted at Ratio.
+    static QSize LogicalSize(const QSize& pixels, double ratio);
+    // The device pixel ratio of the screen the picture area is on.
+    double DeviceRatio() const;
     // The degrees an EXIF orientation (1..8, 0 unknown) adds to the
     // remembered rotation in normal mode.
     static int NormalDegrees(int orientation);
@@ -118,6 +129,10 @@ private:
     void ApplyResolutionRule(const TGdipImage& image);
     void StopPlayback();
     void FillWithBoxColour(TBitmap& bitmap) const;
+    // The size to make the display bitmap at for the laid-out paint box,
+    // setting the ratio it is painted with: the device pixels for a picture
+    // shown scaled, the box itself for one shown at its own size.
+    QSize DisplaySize();
     // The view reads the orientation of a file of this name from the file
     // when the list has none for it.
     static bool OrientationFromFile(const QString& name);

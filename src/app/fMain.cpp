@@ -669,7 +669,9 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
         canvas.fillRect(PaintBox1->rect(), ToQColor(clBtnFace));
         return;
     }
-    canvas.drawImage(0, 0, FDispBitmap.AsQImage());
+    QImage shown = FDispBitmap.AsQImage();
+    shown.setDevicePixelRatio(FDispRatio);
+    canvas.drawImage(0, 0, shown);
 }
 
 bool TfMain::StartupBusy() const
