@@ -203,9 +203,8 @@ bool TPicturePreloader::PlanDecode(const TJob& job, const QByteArray& bytes, TJp
     }
     const QSize box = TPictureView::LaidOutSize(fullW, fullH, job.ClientWidth, job.ClientHeight, job.Fit);
     key.Fast = false;
-    const QSize shown = shownSize(box, QSize(fullW, fullH), job.DeviceRatio);
-    key.Denom = box == QSize(fullW, fullH)
-                    ? 1
-                    : TJpegImage::ScaleDenom(TJpegImage::ScaleForBox(fullW, fullH, shown.width(), shown.height()));
+    key.Denom = box == QSize(fullW, fullH) ? 1
+                                           : TJpegImage::ScaleDenom(TJpegImage::ScaleForBox(
+                                                 fullW, fullH, box.width(), box.height(), job.DeviceRatio));
     return true;
 }

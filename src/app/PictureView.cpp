@@ -463,7 +463,7 @@ void TPictureView::PictureClassDisplayLoad(const QString& path)
     } else if (W.FScaled) {
         if (graphic->IsJpeg()) {
             auto* jpeg = static_cast<TJpegImage*>(graphic);
-            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), shown.width(), shown.height()));
+            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), boxW, boxH, W.FDispRatio));
         }
         requireDecodableSize(graphic->Width(), graphic->Height());
         TBitmap full(graphic->Width(), graphic->Height());
@@ -501,12 +501,11 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
         if (lowerExtension(path) == QLatin1String(".gif"))
             W.StartGifAnimation(*graphic, path);
         if (graphic->IsJpeg()) {
-            // Large enough for the box's device pixels, which the picture
+            // Fine enough for the box's device pixels, which the picture
             // is shown at once turned.
-            const QSize device = DeviceSize(W.PaintBox1->size(), DeviceRatio());
             auto* jpeg = static_cast<TJpegImage*>(graphic);
-            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), device.width(),
-                                                   device.height()));
+            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), W.PaintBox1->width(),
+                                                   W.PaintBox1->height(), DeviceRatio()));
         }
         requireDecodableSize(graphic->Width(), graphic->Height());
         bitmap.SetSize(graphic->Width(), graphic->Height());

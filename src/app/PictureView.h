@@ -4,6 +4,9 @@
 // orientation and the remembered rotation, lays out the paint box, runs
 // effect transforms on the right bitmap, keeps the rotation marker files,
 // writes the picture status and hint, and handles dragging and the wheel.
+// A picture shown scaled is decoded and resampled at the device pixels of
+// its box (a high-density screen has more than one to a box pixel); the box,
+// the layout and the status texts stay in logical pixels.
 // Works on the main window's picture state; owned by it; UI thread.
 #pragma once
 

@@ -69,9 +69,10 @@ TEST_F(ReadAheadPlanAtDeviceRatio, ScaleFollowsTheDevicePixels)
         {"quick 200x150 ratio 2", true, {200, 150}, 2.0, 4, true},
         // A picture shown at its own size keeps its pixels at any ratio.
         {"quick unscaled ratio 2", true, {2000, 1500}, 2.0, 1, false},
-        // Normal mode decodes through the picture classes' scale steps.
+        // Normal mode decodes at the picture classes' step for the box, one
+        // finer at ratio 2.
         {"normal 400x300 ratio 1", false, {400, 300}, 1.0, 4, false},
-        {"normal 400x300 ratio 2", false, {400, 300}, 2.0, 1, false},
+        {"normal 400x300 ratio 2", false, {400, 300}, 2.0, 2, false},
         {"normal 200x150 ratio 1", false, {200, 150}, 1.0, 8, false},
         {"normal 200x150 ratio 2", false, {200, 150}, 2.0, 4, false},
         {"normal unscaled ratio 2", false, {2000, 1500}, 2.0, 1, false},
