@@ -820,6 +820,14 @@ void TPictureView::ScrollBox1Resize()
         ShowPicture(QString(), W.FCurFilePath);
 }
 
+void TPictureView::ScreenChanged()
+{
+    if (FLoading > 0 || !W.FScaled || W.FDispRatio == DeviceRatio() || W.FCurFilePath.isEmpty() ||
+        W.FDispBitmap.Empty() || !PathExists(W.FCurFilePath))
+        return;
+    ShowPicture(QString(), W.FCurFilePath);
+}
+
 void TPictureView::actFitViewExecute()
 {
     // The picture on screen is shown again from its file, wherever the tree

@@ -78,6 +78,9 @@ public:
     void PaintBox1MouseUp(QMouseEvent* event);
     bool ScrollBox1MouseWheel(QWheelEvent* event);
     void ScrollBox1Resize();
+    // The window moved to another screen: a picture shown scaled is made
+    // anew when that screen has another device pixel ratio.
+    void ScreenChanged();
     void actFitViewExecute();
 
     // Texts of the status bar.

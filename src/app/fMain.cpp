@@ -22,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/CommandGuard.h"
 #include "app/FileCommands.h"
@@ -728,6 +729,8 @@ void TfMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!FShown) {
         FShown = true;
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, [this] { RunGuarded(this, [this] { FPictureView->ScreenChanged(); }); });
         FormShow();
     }
 }

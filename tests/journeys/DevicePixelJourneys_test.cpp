@@ -8,7 +8,9 @@
 #include <map>
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollArea>
@@ -235,6 +237,29 @@ TEST_F(DevicePixelJourneys, EffectsTurnsAndUndoKeepTheDensity)
         EXPECT_EQ(W().PaintBox1->size(), box);
         EXPECT_DOUBLE_EQ(W().FDispRatio, Ratio());
     }
+}
+
+// F11 saves the picture at the size the picture area shows it, the one
+// the status bar names, whatever the screen's pixel density: the file is
+// the same on any screen.
+TEST_F(DevicePixelJourneys, SavedAsShownAtTheLogicalSize)
+{
+    Start({MakePictures() + QStringLiteral("/a.jpg")});
+    User().Settle();
+    ASSERT_EQ(ShownFile(), Path(QStringLiteral("dense/a.jpg")));
+    const QSize box = W().PaintBox1->size();
+    const QString target = Path(QStringLiteral("shown.bmp"));
+    User().WhenDialogShows([&](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        TUser::ReplaceText(name, target);
+        TUser::PressIn(dialog, Qt::Key_Return);
+    });
+    User().Press(Qt::Key_F11);
+    ASSERT_TRUE(User().DialogAnswered()) << "F11 opened no save dialog";
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(QImage(target).size(), box);
+    EXPECT_TRUE(Panel(1).contains(QStringLiteral(" (%1X%2) ").arg(box.width()).arg(box.height())));
 }
 
 // The thumbnails are made at the cells' device pixels and painted one to
