@@ -18,6 +18,7 @@
 #include "browse/VornThumbView.h"
 #include "effects/Bitmap.h"
 #include "imaging/ImageEncoding.h"
+#include "imaging/ResampleBilinear.h"
 #include "imaging/JpegCodec.h"
 #include "shell/AtomicFile.h"
 #include "shell/DesktopApps.h"
@@ -178,9 +179,19 @@ void TFileCommands::SavePicture(bool currentSize)
         return;
     // The work bitmap holds the full-size picture when an operation needed
     // it; otherwise the picture is saved as shown.
-    const TBitmap& source = !currentSize && W.FWorkBitmap.Width() > 0 ? W.FWorkBitmap : W.FDispBitmap;
+    const bool full = !currentSize && W.FWorkBitmap.Width() > 0;
+    const TBitmap& source = full ? W.FWorkBitmap : W.FDispBitmap;
+    // "As shown" is the size the picture area shows, whatever the density
+    // of the screen's pixels it is painted with.
+    TBitmap shown;
+    if (!full && W.FDispRatio != 1.0) {
+        const QSize size = TPictureView::LogicalSize(QSize(source.Width(), source.Height()), W.FDispRatio);
+        shown = TBitmap(size.width(), size.height());
+        ResampleBilinear(shown, source);
+    }
+    const TBitmap& saved = shown.Empty() ? source : shown;
     QString error;
-    if (!SavePictureFile(source, target, &error))
+    if (!SavePictureFile(saved, target, &error))
         TMessageBox::Show(&W,
             TranslateText(QStringLiteral("Cannot save the picture.")) + QStringLiteral("\n\n") + error,
             TranslateText(QStringLiteral("Error")), TMessageBox::mbError);

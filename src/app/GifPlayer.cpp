@@ -14,7 +14,6 @@
 #include "effects/EffectTransforms.h"
 #include "imaging/GdipImage.h"
 #include "imaging/GifFrames.h"
-#include "imaging/ResampleBilinear.h"
 #include "widgets/PaintBox.h"
 
 TGifPlayer::TGifPlayer(TfMain& window) : W(window) {}
@@ -107,9 +106,7 @@ void TGifPlayer::DrawFrame()
         return;
     }
     view.LayoutPaintBox(w, h);
-    if (W.FDispBitmap.Width() != W.PaintBox1->width() || W.FDispBitmap.Height() != W.PaintBox1->height())
-        W.FDispBitmap.SetSize(W.PaintBox1->width(), W.PaintBox1->height());
-    ResampleBilinear(W.FDispBitmap, W.FWorkBitmap);
+    view.ShowResampled(W.FWorkBitmap);
 }
 
 void TGifPlayer::actQuickGifExecute()

@@ -42,6 +42,13 @@ bool planDrawing(int fullW, int fullH, const QSize& box, TJpegDecodeStore::TKey&
     return key.Denom >= 1;
 }
 
+// The size the view draws a picture of Picture laid out in Box at: the
+// box's device pixels when the picture is shown scaled, else the box.
+QSize shownSize(const QSize& box, const QSize& picture, double ratio)
+{
+    return box == picture ? box : TPictureView::DeviceSize(box, ratio);
+}
+
 } // namespace
 
 struct TPicturePreloader::TState {
@@ -180,7 +187,7 @@ bool TPicturePreloader::PlanDecode(const TJob& job, const QByteArray& bytes, TJp
         if (rotation == 90 || rotation == 270)
             std::swap(w, h);
         const QSize box = TPictureView::LaidOutSize(w, h, job.ClientWidth, job.ClientHeight, job.Fit);
-        return planDrawing(fullW, fullH, box, key);
+        return planDrawing(fullW, fullH, shownSize(box, QSize(w, h), job.DeviceRatio), key);
     }
     if ((rotation + TPictureView::NormalDegrees(orientation)) % 360 != 0)
         return false;
@@ -192,12 +199,12 @@ bool TPicturePreloader::PlanDecode(const TJob& job, const QByteArray& bytes, TJp
         if (lowerExtension(job.Path) != QLatin1String("png") && image.VerticalResolution() < image.HorizontalResolution())
             std::swap(w, h);
         const QSize box = TPictureView::LaidOutSize(w, h, job.ClientWidth, job.ClientHeight, job.Fit);
-        return planDrawing(fullW, fullH, box, key);
+        return planDrawing(fullW, fullH, shownSize(box, QSize(w, h), job.DeviceRatio), key);
     }
     const QSize box = TPictureView::LaidOutSize(fullW, fullH, job.ClientWidth, job.ClientHeight, job.Fit);
     key.Fast = false;
-    key.Denom = box == QSize(fullW, fullH)
-                    ? 1
-                    : TJpegImage::ScaleDenom(TJpegImage::ScaleForBox(fullW, fullH, box.width(), box.height()));
+    key.Denom = box == QSize(fullW, fullH) ? 1
+                                           : TJpegImage::ScaleDenom(TJpegImage::ScaleForBox(
+                                                 fullW, fullH, box.width(), box.height(), job.DeviceRatio));
     return true;
 }

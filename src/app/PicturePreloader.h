@@ -29,6 +29,8 @@ public:
         int ClientWidth = 0;
         int ClientHeight = 0;
         bool Fit = true;
+        // The device pixel ratio the picture area paints at.
+        double DeviceRatio = 1;
         bool Quick = true;
         // The remembered rotation counts (marker files).
         bool MarkRotate = true;

@@ -269,6 +269,7 @@ void TPictureView::PreloadNeighbours()
         job.ClientWidth = client.width();
         job.ClientHeight = client.height();
         job.Fit = FitMode();
+        job.DeviceRatio = DeviceRatio();
         job.Quick = W.Commands->actQuickShow->isChecked();
         job.MarkRotate = W.Commands->actMarkRotateInfo->isChecked();
         job.Orientation = W.ThumbView->FileInfos()[neighbour]->Orientation;
@@ -393,15 +394,16 @@ void TPictureView::QuickDisplayLoad(const QString& path)
     const int boxW = W.PaintBox1->width();
     const int boxH = W.PaintBox1->height();
     W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
+    const QSize shown = DisplaySize();
 
-    TGdipImage layer = TGdipImage::CreateArgb(boxW, boxH);
-    image.DrawImage(layer, 0, 0, boxW, boxH, InterpolationModeBilinear);
+    TGdipImage layer = TGdipImage::CreateArgb(shown.width(), shown.height());
+    image.DrawImage(layer, 0, 0, shown.width(), shown.height(), InterpolationModeBilinear);
     if (W.FOrientation >= 1 && W.FOrientation <= 8)
         layer.RotateFlip(OrientationRotateFlip(W.FOrientation));
     layer.RotateFlip(rotationFlipOf(W.FRotation));
-    W.FDispBitmap.SetSize(boxW, boxH);
+    W.FDispBitmap.SetSize(shown.width(), shown.height());
     FillWithBoxColour(W.FDispBitmap);
-    layer.DrawImage(W.FDispBitmap, 0, 0, boxW, boxH);
+    layer.DrawImage(W.FDispBitmap, 0, 0, shown.width(), shown.height());
     ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
 }
 
@@ -433,9 +435,10 @@ void TPictureView::GdipDisplayLoad(const QString& path)
     const int boxW = W.PaintBox1->width();
     const int boxH = W.PaintBox1->height();
     W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
-    W.FDispBitmap.SetSize(boxW, boxH);
+    const QSize shown = DisplaySize();
+    W.FDispBitmap.SetSize(shown.width(), shown.height());
     FillWithBoxColour(W.FDispBitmap);
-    image.DrawImage(W.FDispBitmap, 0, 0, boxW, boxH);
+    image.DrawImage(W.FDispBitmap, 0, 0, shown.width(), shown.height());
     ShowPicStatus(W.FPicWidth, W.FPicHeight, true);
 }
 
@@ -453,18 +456,19 @@ void TPictureView::PictureClassDisplayLoad(const QString& path)
     if (lowerExtension(path) == QLatin1String(".gif"))
         W.StartGifAnimation(*graphic, path);
     W.FScaled = W.FPicWidth != boxW || W.FPicHeight != boxH;
+    const QSize shown = DisplaySize();
     if (W.FScaled && graphic->IsBitmap24()) {
-        W.FDispBitmap.SetSize(boxW, boxH);
+        W.FDispBitmap.SetSize(shown.width(), shown.height());
         ResampleBilinear(W.FDispBitmap, static_cast<TBitmapGraphic*>(graphic)->Bitmap());
     } else if (W.FScaled) {
         if (graphic->IsJpeg()) {
             auto* jpeg = static_cast<TJpegImage*>(graphic);
-            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), boxW, boxH));
+            jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), boxW, boxH, W.FDispRatio));
         }
         requireDecodableSize(graphic->Width(), graphic->Height());
         TBitmap full(graphic->Width(), graphic->Height());
         graphic->Draw(full, 0, 0);
-        W.FDispBitmap.SetSize(boxW, boxH);
+        W.FDispBitmap.SetSize(shown.width(), shown.height());
         ResampleBilinear(W.FDispBitmap, full);
     } else {
         W.FDispBitmap.SetSize(boxW, boxH);
@@ -497,9 +501,11 @@ void TPictureView::LoadFullPicture(const QString& path, TBitmap& bitmap)
         if (lowerExtension(path) == QLatin1String(".gif"))
             W.StartGifAnimation(*graphic, path);
         if (graphic->IsJpeg()) {
+            // Fine enough for the box's device pixels, which the picture
+            // is shown at once turned.
             auto* jpeg = static_cast<TJpegImage*>(graphic);
             jpeg->SetScale(TJpegImage::ScaleForBox(jpeg->FullWidth(), jpeg->FullHeight(), W.PaintBox1->width(),
-                                                   W.PaintBox1->height()));
+                                                   W.PaintBox1->height(), DeviceRatio()));
         }
         requireDecodableSize(graphic->Width(), graphic->Height());
         bitmap.SetSize(graphic->Width(), graphic->Height());
@@ -547,6 +553,44 @@ void TPictureView::LayoutPaintBox(int w, int h)
     W.PaintBox1->resize(LaidOutSize(w, h, clientW, clientH, true));
 }
 
+QSize TPictureView::DeviceSize(const QSize& box, double ratio)
+{
+    if (ratio == 1.0)
+        return box;
+    return QSize(std::max(1, static_cast<int>(std::lround(box.width() * ratio))),
+                 std::max(1, static_cast<int>(std::lround(box.height() * ratio))));
+}
+
+QSize TPictureView::LogicalSize(const QSize& pixels, double ratio)
+{
+    if (ratio == 1.0)
+        return pixels;
+    return QSize(std::max(1, static_cast<int>(std::lround(pixels.width() / ratio))),
+                 std::max(1, static_cast<int>(std::lround(pixels.height() / ratio))));
+}
+
+double TPictureView::DeviceRatio() const
+{
+    return W.PaintBox1->devicePixelRatioF();
+}
+
+QSize TPictureView::DisplaySize()
+{
+    // A picture at its own size has no more pixels to show: the screen
+    // enlarges them as they are.
+    W.FDispRatio = W.FScaled ? DeviceRatio() : 1.0;
+    return DeviceSize(W.PaintBox1->size(), W.FDispRatio);
+}
+
+void TPictureView::ShowResampled(const TBitmap& source)
+{
+    const QSize box = W.PaintBox1->size();
+    W.FDispRatio = QSize(source.Width(), source.Height()) == box ? 1.0 : DeviceRatio();
+    const QSize shown = DeviceSize(box, W.FDispRatio);
+    W.FDispBitmap.SetSize(shown.width(), shown.height());
+    ResampleBilinear(W.FDispBitmap, source);
+}
+
 QSize TPictureView::LaidOutSize(int w, int h, int clientW, int clientH, bool fit)
 {
     if (fit && (h > clientH || w > clientW)) {
@@ -575,6 +619,9 @@ void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParam
     TBitmap& target = useWork ? W.FWorkBitmap : W.FDispBitmap;
     const int w0 = target.Width();
     const int h0 = target.Height();
+    // The display bitmap keeps its pixel density through a transform, also
+    // one that turns it.
+    const double targetRatio = useWork ? 1.0 : W.FDispRatio;
     const TEffectParams params = data ? *data : W.EffectParams();
     QElapsedTimer timer;
     timer.start();
@@ -584,18 +631,18 @@ void TPictureView::ApplyToPicture(TEffectTransform transform, const TEffectParam
                                       .arg(TranslateText(QStringLiteral("Time Spent")))
                                       .arg(elapsed / 1000.0, 0, 'f', 3)
                                       .arg(TranslateText(QStringLiteral("s"))));
-    if (target.Width() != w0 || target.Height() != h0)
-        LayoutPaintBox(target.Width(), target.Height());
+    if (target.Width() != w0 || target.Height() != h0) {
+        const QSize laidOut = LogicalSize(QSize(target.Width(), target.Height()), targetRatio);
+        LayoutPaintBox(laidOut.width(), laidOut.height());
+    }
     if (useWork) {
-        W.FDispBitmap.SetSize(W.PaintBox1->width(), W.PaintBox1->height());
-        ResampleBilinear(W.FDispBitmap, W.FWorkBitmap);
+        ShowResampled(W.FWorkBitmap);
         FZoom->WorkBitmapChanged();
-    } else if (target.Width() != W.PaintBox1->width() || target.Height() != W.PaintBox1->height()) {
+    } else if (QSize(target.Width(), target.Height()) != DeviceSize(W.PaintBox1->size(), targetRatio)) {
         // A turned display bitmap no longer fits its fitted box: painted
         // unscaled, only its top-left part would show.
         const TBitmap turned = std::move(W.FDispBitmap);
-        W.FDispBitmap = TBitmap(W.PaintBox1->width(), W.PaintBox1->height());
-        ResampleBilinear(W.FDispBitmap, turned);
+        ShowResampled(turned);
     }
     W.PaintBox1->update();
     if (zoom > 0)
@@ -771,6 +818,14 @@ void TPictureView::ScrollBox1Resize()
     if ((reload || FitMode()) && !W.FCurFilePath.isEmpty() && PathExists(W.FCurFilePath) &&
         W.FDispBitmap.Width() > 0)
         ShowPicture(QString(), W.FCurFilePath);
+}
+
+void TPictureView::ScreenChanged()
+{
+    if (FLoading > 0 || !W.FScaled || W.FDispRatio == DeviceRatio() || W.FCurFilePath.isEmpty() ||
+        W.FDispBitmap.Empty() || !PathExists(W.FCurFilePath))
+        return;
+    ShowPicture(QString(), W.FCurFilePath);
 }
 
 void TPictureView::actFitViewExecute()

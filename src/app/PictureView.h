@@ -4,6 +4,9 @@
 // orientation and the remembered rotation, lays out the paint box, runs
 // effect transforms on the right bitmap, keeps the rotation marker files,
 // writes the picture status and hint, and handles dragging and the wheel.
+// A picture shown scaled is decoded and resampled at the device pixels of
+// its box (a high-density screen has more than one to a box pixel); the box,
+// the layout and the status texts stay in logical pixels.
 // Works on the main window's picture state; owned by it; UI thread.
 #pragma once
 
@@ -48,6 +51,9 @@ public:
     // current file names stay as they are (a reload).
     void ShowPicture(const QString& folder, const QString& name);
     void LayoutPaintBox(int w, int h);
+    // Makes the display bitmap from Source resampled to the paint box,
+    // at device pixels unless Source has the box's own size.
+    void ShowResampled(const TBitmap& source);
     // Runs Transform on the work bitmap (full size) or on the display bitmap,
     // times it into status panel 0 and refreshes the view.
     void ApplyToPicture(TEffectTransform transform, const TEffectParams* data, bool useWorkBitmap);
@@ -72,6 +78,9 @@ public:
     void PaintBox1MouseUp(QMouseEvent* event);
     bool ScrollBox1MouseWheel(QWheelEvent* event);
     void ScrollBox1Resize();
+    // The window moved to another screen: a picture shown scaled is made
+    // anew when that screen has another device pixel ratio.
+    void ScreenChanged();
     void actFitViewExecute();
 
     // Texts of the status bar.
@@ -85,6 +94,14 @@ public:
     // The paint box's size for a picture of W x H in a picture area of
     // ClientW x ClientH: fitted into it in fit mode, else as it is.
     static QSize LaidOutSize(int w, int h, int clientW, int clientH, bool fit);
+    // The device pixels of a paint box of Box on a screen of device pixel
+    // ratio Ratio (at least 1 x 1): the size a picture shown scaled is
+    // decoded and resampled at. The box itself at ratio 1.
+    static QSize DeviceSize(const QSize& box, double ratio);
+    // The logical size of a bitmap of Pixels painted at Ratio.
+    static QSize LogicalSize(const QSize& pixels, double ratio);
+    // The device pixel ratio of the screen the picture area is on.
+    double DeviceRatio() const;
     // The degrees an EXIF orientation (1..8, 0 unknown) adds to the
     // remembered rotation in normal mode.
     static int NormalDegrees(int orientation);
@@ -118,6 +135,10 @@ private:
     void ApplyResolutionRule(const TGdipImage& image);
     void StopPlayback();
     void FillWithBoxColour(TBitmap& bitmap) const;
+    // The size to make the display bitmap at for the laid-out paint box,
+    // setting the ratio it is painted with: the device pixels for a picture
+    // shown scaled, the box itself for one shown at its own size.
+    QSize DisplaySize();
     // The view reads the orientation of a file of this name from the file
     // when the list has none for it.
     static bool OrientationFromFile(const QString& name);

@@ -258,11 +258,19 @@ void TZoom::Paint(QPainter& canvas, const QRect& rect)
         part = part.intersected(W.PaintBox1->visibleRegion().boundingRect());
     if (part.isEmpty() || !FSource || FSource->Empty())
         return;
+    // Made at the screen's device pixels, so that a high-density screen
+    // shows the zoomed picture sharp.
+    const double ratio = W.PictureView().DeviceRatio();
+    const QSize pixels = TPictureView::DeviceSize(part.size(), ratio);
+    const QSize full = TPictureView::DeviceSize(W.PaintBox1->size(), ratio);
     // The same buffer serves every paint of the same size (scrolling, steps).
-    if (FPart.Width() != part.width() || FPart.Height() != part.height())
-        FPart = TBitmap(part.width(), part.height());
-    ResampleBilinearPart(FPart, *FSource, W.PaintBox1->width(), W.PaintBox1->height(), part.x(), part.y());
-    canvas.drawImage(part.topLeft(), FPart.AsQImage());
+    if (FPart.Width() != pixels.width() || FPart.Height() != pixels.height())
+        FPart = TBitmap(pixels.width(), pixels.height());
+    ResampleBilinearPart(FPart, *FSource, full.width(), full.height(), static_cast<int>(std::lround(part.x() * ratio)),
+                         static_cast<int>(std::lround(part.y() * ratio)));
+    QImage shown = FPart.AsQImage();
+    shown.setDevicePixelRatio(ratio);
+    canvas.drawImage(part.topLeft(), shown);
 }
 
 QString TZoom::LevelText() const

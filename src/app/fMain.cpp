@@ -22,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/CommandGuard.h"
 #include "app/FileCommands.h"
@@ -669,7 +670,9 @@ void TfMain::PaintBox1Paint(QPainter& canvas)
         canvas.fillRect(PaintBox1->rect(), ToQColor(clBtnFace));
         return;
     }
-    canvas.drawImage(0, 0, FDispBitmap.AsQImage());
+    QImage shown = FDispBitmap.AsQImage();
+    shown.setDevicePixelRatio(FDispRatio);
+    canvas.drawImage(0, 0, shown);
 }
 
 bool TfMain::StartupBusy() const
@@ -726,6 +729,8 @@ void TfMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!FShown) {
         FShown = true;
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, [this] { RunGuarded(this, [this] { FPictureView->ScreenChanged(); }); });
         FormShow();
     }
 }

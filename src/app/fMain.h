@@ -138,6 +138,9 @@ public:
     int FLightX = 230, FLightY = 160, FLightM = 200, FLightN = 1;
     TRecentFolders FRecentItems;
     TBitmap FDispBitmap;
+    // The device pixel ratio FDispBitmap is painted with: its pixels per
+    // pixel of the paint box (above 1 on a high-density screen).
+    double FDispRatio = 1;
     TBitmap FWorkBitmap;
     bool FScaled = false;
     bool FRotating = false;

@@ -159,6 +159,8 @@ void TfMain::actAdjSizeExecute()
     const TColor background = FromQColor(ScrollBox1->palette().color(QPalette::Button));
     if (!ShowAdjSize(FDispBitmap, background, FCurFilePath, FScaleAdj, FPicWidth, FPicHeight, this))
         return;
+    // The picture now has the size asked for, one pixel to a box pixel.
+    FDispRatio = 1;
     FPictureView->LayoutPaintBox(FDispBitmap.Width(), FDispBitmap.Height());
     FPictureView->ShowPicStatus(FDispBitmap.Width(), FDispBitmap.Height(), false);
     PaintBox1->update();

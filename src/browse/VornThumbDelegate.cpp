@@ -1,6 +1,7 @@
 #include "browse/VornThumbDelegate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QFontInfo>
@@ -41,6 +42,15 @@ TVornThumbDelegate::TVornThumbDelegate(TVornThumbView* view)
     : QStyledItemDelegate(view)
     , FView(view)
 {
+}
+
+QSize TVornThumbDelegate::LogicalSize(const QImage& thumbnail)
+{
+    const double ratio = thumbnail.devicePixelRatio();
+    if (ratio == 1.0)
+        return thumbnail.size();
+    return QSize(static_cast<int>(std::lround(thumbnail.width() / ratio)),
+                 static_cast<int>(std::lround(thumbnail.height() / ratio)));
 }
 
 QSize TVornThumbDelegate::ImageSize() const
@@ -155,9 +165,12 @@ void TVornThumbDelegate::DrawCell(QPainter& painter, const QStyleOptionViewItem&
     int covered;
     if (info.Thumbnail) {
         const QImage& thumb = *info.Thumbnail;
-        const int w = thumb.width(), h = thumb.height();
+        // Laid out at its logical size; one made for a high-density screen
+        // paints its device pixels one to one.
+        const QSize shown = LogicalSize(thumb);
+        const int w = shown.width(), h = shown.height();
         if (!thumb.isNull())
-            painter.drawImage(rl + (r.width() - w + 1) / 2, rt + (r.height() - h - captionHeight) / 2, thumb);
+            painter.drawImage(QRect(rl + (r.width() - w + 1) / 2, rt + (r.height() - h - captionHeight) / 2, w, h), thumb);
         if (!info.ImageInfo.isEmpty()) {
             painter.setPen(ToQColor(clWindowText));
             // Inside the frame: the caption never covers its edges.

@@ -32,6 +32,10 @@ public:
     // The selection mesh as it is now (null before its first use).
     const QImage& Mesh() const { return FMesh; }
 
+    // The size a thumbnail is laid out at: its pixels over its device
+    // pixel ratio, rounded to whole logical pixels.
+    static QSize LogicalSize(const QImage& thumbnail);
+
     // R narrowed to a width of m when wider: d := (width - m) / 2 off each side.
     static QRect Narrowed(const QRect& r, int m);
     // The mesh for a rectangle: navy where column and row differ in parity,

@@ -214,6 +214,7 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
     }
     const int width = FThumbWidth.load();
     const int height = FThumbHeight.load();
+    const double ratio = FDeviceRatio.load();
     const bool useCache = FUseCache.load();
     const TThumbnailCache cache = FCache;
     for (const TWanted& item : wanted) {
@@ -234,12 +235,13 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
             window.push_back(std::move(job));
             continue;
         }
-        FPool.Submit([job, path, width, height, useCache, cache, maker] {
+        FPool.Submit([job, path, width, height, ratio, useCache, cache, maker] {
             TThumbnailResult result;
             bool failed = false;
             try {
                 const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
-                result = maker ? maker(path, width, height, usedCache) : MakeThumbnail(path, width, height, usedCache);
+                result = maker ? maker(path, width, height, ratio, usedCache)
+                               : MakeThumbnail(path, width, height, usedCache, ratio);
                 failed = result.Failed;
             } catch (...) {
                 failed = true;

@@ -38,9 +38,10 @@ public:
     // unchanged when it cannot); GoOn answers false once the thread is
     // asked to stop.
     using TResolver = std::function<QString(const QString& path, const std::function<bool()>& goOn)>;
-    // Makes the thumbnail of a file: MakeThumbnail unless set otherwise.
+    // Makes the thumbnail of a file for a box at a device pixel ratio:
+    // MakeThumbnail unless set otherwise.
     using TMaker = std::function<TThumbnailResult(
-        const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache)>;
+        const QString& path, int boxWidth, int boxHeight, double ratio, const TThumbnailCache* cache)>;
 
     TVornThumbThread(TVornThumbView* view, TVornFileInfoList* fileInfos);
     ~TVornThumbThread() override;
@@ -49,6 +50,10 @@ public:
     void SetThumbSize(int width, int height);
     int ThumbWidth() const { return FThumbWidth.load(); }
     int ThumbHeight() const { return FThumbHeight.load(); }
+    // The device pixel ratio of the view's screen (1 at creation): the box
+    // stays logical, the thumbnails are made at its device pixels.
+    void SetDeviceRatio(double ratio) { FDeviceRatio.store(ratio); }
+    double DeviceRatio() const { return FDeviceRatio.load(); }
     // Thumbnails from and into the desktop's shared cache (off at creation).
     void SetUseCache(bool on) { FUseCache.store(on); }
     bool UseCache() const { return FUseCache.load(); }
@@ -94,6 +99,7 @@ private:
     TVornFileInfoList* FFileInfos;
     std::atomic<int> FThumbWidth {80};
     std::atomic<int> FThumbHeight {60};
+    std::atomic<double> FDeviceRatio {1.0};
     std::atomic<bool> FUseCache {false};
     const TThumbnailCache FCache;
 

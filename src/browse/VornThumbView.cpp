@@ -419,11 +419,13 @@ bool TVornThumbView::StopThumbThread(int timeoutMs)
         return true;
     const int width = FThumbThread->ThumbWidth();
     const int height = FThumbThread->ThumbHeight();
+    const double ratio = FThumbThread->DeviceRatio();
     const bool useCache = FThumbThread->UseCache();
     TVornThumbThread::TMaker maker = FThumbThread->Maker();
     EndThread(FThumbThread, 0);
     FThumbThread = std::make_unique<TVornThumbThread>(this, &FFileInfos);
     FThumbThread->SetThumbSize(width, height);
+    FThumbThread->SetDeviceRatio(ratio);
     FThumbThread->SetUseCache(useCache);
     FThumbThread->SetMaker(std::move(maker));
     return false;
@@ -621,8 +623,11 @@ void TVornThumbView::QueueThumbnail(int index)
 {
     if (FListing || index < 0 || index >= FFileInfos.Count())
         return;
-    if (!FFileInfos.Items(index)->Thumbnail)
+    if (!FFileInfos.Items(index)->Thumbnail) {
+        // Made for the screen the cell is painted on now.
+        FThumbThread->SetDeviceRatio(viewport()->devicePixelRatioF());
         FThumbThread->Enqueue(FImageDir, index);
+    }
 }
 
 // ---------------------------------------------------------------------------

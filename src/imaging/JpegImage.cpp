@@ -130,6 +130,21 @@ int TJpegImage::ScaleDenom(TJpegScale scale)
     return denomOf(scale);
 }
 
+TJpegScale TJpegImage::ScaleForBox(int width, int height, int boxWidth, int boxHeight, double ratio)
+{
+    const TJpegScale logical = ScaleForBox(width, height, boxWidth, boxHeight);
+    if (ratio <= 1.0)
+        return logical;
+    const double finer = denomOf(logical) / ratio;
+    if (finer >= 8)
+        return jsEighth;
+    if (finer >= 4)
+        return jsQuarter;
+    if (finer >= 2)
+        return jsHalf;
+    return jsFullSize;
+}
+
 TJpegScale TJpegImage::ScaleForBox(int width, int height, int boxWidth, int boxHeight)
 {
     if (boxWidth <= 0 || boxHeight <= 0)

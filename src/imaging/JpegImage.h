@@ -46,6 +46,11 @@ public:
     // rx = width div boxWidth, ry = height div boxHeight; both >= 8 -> 1/8;
     // both >= 4 -> 1/4; both >= 2 and rx * ry >= 8 -> 1/2; else full size.
     static TJpegScale ScaleForBox(int width, int height, int boxWidth, int boxHeight);
+    // The same for a box shown on a screen of device pixel ratio Ratio: the
+    // step the box itself takes, made Ratio times finer (to the coarsest
+    // step at least that fine), so that the decode grows with the device
+    // pixels and no more. The box's own step at ratio 1.
+    static TJpegScale ScaleForBox(int width, int height, int boxWidth, int boxHeight, double ratio);
     // The DCT reduction a scale decodes at (1, 2, 4 or 8).
     static int ScaleDenom(TJpegScale scale);
 

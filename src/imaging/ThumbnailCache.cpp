@@ -169,15 +169,25 @@ QImage TThumbnailCache::Lookup(const QString& path, const QSize& uprightSize, in
     return QImage();
 }
 
+int TThumbnailCache::SideFor(int longSide)
+{
+    return longSide <= NormalSide ? NormalSide : LargeSide;
+}
+
 bool TThumbnailCache::StoreNormal(const QString& path, qint64 mtime, const QImage& upright) const
 {
-    if (upright.isNull() || mtime < 0)
+    return Store(path, mtime, upright, NormalSide);
+}
+
+bool TThumbnailCache::Store(const QString& path, qint64 mtime, const QImage& upright, int side) const
+{
+    if (upright.isNull() || mtime < 0 || (side != NormalSide && side != LargeSide))
         return false;
-    const QSize size = FittedSize(upright.size(), NormalSide);
+    const QSize size = FittedSize(upright.size(), side);
     QImage image = upright.size() == size ? upright
                                           : upright.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return WriteEntry(QStringLiteral("normal"), path, mtime, image);
+    return WriteEntry(side == NormalSide ? QStringLiteral("normal") : QStringLiteral("large"), path, mtime, image);
 }
 
 bool TThumbnailCache::StoreFailure(const QString& path, qint64 mtime) const

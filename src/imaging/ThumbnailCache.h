@@ -1,6 +1,7 @@
 // TThumbnailCache: the desktop's shared thumbnail cache ($XDG_CACHE_HOME/
 // thumbnails, as file managers keep it): finds a valid upright thumbnail of a
-// file in normal/ and large/, writes the normal (128 pixel) one after a
+// file in normal/ and large/, writes the normal (128 pixel) or, for a
+// thumbnail that needs more pixels, the large (256 pixel) one after a
 // picture was decoded, and the fail/ entry of this program when it could not
 // be. An entry is read only up to the end of its image data, its text within
 // a small limit (PngChunks.h), and its keys are written as plain tEXt chunks.
@@ -34,6 +35,10 @@ public:
     // The size of a thumbnail of a picture of this size in a box of side
     // pixels: fitted, never enlarged.
     static QSize FittedSize(const QSize& picture, int side);
+    // The side of the entry a thumbnail of longSide pixels is made from:
+    // NormalSide while that has the pixels, else LargeSide (a thumbnail
+    // larger still is reduced from its own decode and kept as a large one).
+    static int SideFor(int longSide);
     // The file's modification time in whole seconds as the cache records it,
     // -1 when the file cannot be read. Taken before decoding, so that a file
     // changed meanwhile gets a stale entry, never a wrong valid one.
@@ -53,6 +58,9 @@ public:
     // (or the picture itself when that is smaller). False when nothing was
     // written.
     bool StoreNormal(const QString& path, qint64 mtime, const QImage& upright) const;
+    // The same for the entry of Side pixels: NormalSide into normal/,
+    // LargeSide into large/ (any other side writes nothing).
+    bool Store(const QString& path, qint64 mtime, const QImage& upright, int side) const;
     // Writes this program's fail/ entry for a file that could not be decoded.
     bool StoreFailure(const QString& path, qint64 mtime) const;
     // Removes every entry of path (all sizes and every program's fail/

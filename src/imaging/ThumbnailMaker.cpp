@@ -45,6 +45,14 @@ QSize ThumbnailSize(int width, int height, int boxWidth, int boxHeight, int orie
     return QSize(std::max(w, 1), std::max(h, 1));
 }
 
+QSize ThumbnailDeviceSize(const QSize& size, const QSize& picture, double ratio)
+{
+    if (ratio <= 1.0 || size == picture || size.isEmpty())
+        return size;
+    return QSize(std::max(1, static_cast<int>(std::lround(size.width() * ratio))),
+                 std::max(1, static_cast<int>(std::lround(size.height() * ratio))));
+}
+
 int OrientationRotateFlip(int orientation)
 {
     switch (orientation) {
@@ -91,6 +99,12 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
 
 TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache)
 {
+    return MakeThumbnail(path, boxWidth, boxHeight, cache, 1.0);
+}
+
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache,
+                               double ratio)
+{
     TThumbnailResult result;
     result.ImageInfo = QStringLiteral("0X0*??");
     const qint64 mtime = cache ? TThumbnailCache::FileMTime(path) : -1;
@@ -112,11 +126,17 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight,
         }
         const int turn = result.Exif.HasExifInfo ? OrientationRotateFlip(result.Exif.Orientation) : -1;
         const bool quarterTurn = turn > 0 && turn % 2 == 1;
+        const QSize picture(result.Width, result.Height);
+        // The ratio the thumbnail is painted with: above 1 only when it is
+        // made at more pixels than its logical size.
+        double madeRatio = 1.0;
         TGdipImage thumbnail;
         if (result.Exif.HasThumbData) {
             const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight,
                                              result.Exif.Orientation, true);
-            thumbnail = image.EmbeddedThumbnailImage(size.width(), size.height());
+            const QSize device = ThumbnailDeviceSize(size, picture, ratio);
+            thumbnail = image.EmbeddedThumbnailImage(device.width(), device.height());
+            madeRatio = device == size ? 1.0 : ratio;
         }
         if (thumbnail.IsValid()) {
             if (turn > 0)
@@ -126,30 +146,33 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight,
             // Without an embedded thumbnail that serves, the picture itself
             // is drawn, in its own shape; a valid entry of the shared cache
             // stands in for decoding it.
-            const QSize size = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight,
-                                             result.Exif.Orientation, false);
+            const QSize logical = ThumbnailSize(result.Width, result.Height, boxWidth, boxHeight,
+                                                result.Exif.Orientation, false);
+            const QSize size = ThumbnailDeviceSize(logical, picture, ratio);
+            madeRatio = size == logical ? 1.0 : ratio;
             const QSize uprightSize = quarterTurn ? size.transposed() : size;
             if (cache) {
-                const QSize picture(result.Width, result.Height);
                 const QImage cached = cache->Lookup(path, quarterTurn ? picture.transposed() : picture,
                                                     std::max(uprightSize.width(), uprightSize.height()));
                 if (!cached.isNull()) {
                     result.Thumbnail = cached.scaled(uprightSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                            .convertToFormat(cached.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                                      : QImage::Format_BGR888);
+                    result.Thumbnail.setDevicePixelRatio(madeRatio);
                     result.Decoded = !result.Thumbnail.isNull();
                     result.Failed = !result.Decoded;
                     return result;
                 }
             }
             // With the cache on, decode once at the cache's size when that is
-            // larger and reduce from there.
+            // larger and reduce from there: the normal size, or the large one
+            // where the normal one has too few pixels for the thumbnail.
             QSize decodeSize = size;
+            const int cacheSide = TThumbnailCache::SideFor(std::max(size.width(), size.height()));
             if (cache) {
-                const QSize normal = TThumbnailCache::FittedSize(QSize(result.Width, result.Height),
-                                                                 TThumbnailCache::NormalSide);
-                if (normal.width() > size.width() && normal.height() > size.height())
-                    decodeSize = normal;
+                const QSize entry = TThumbnailCache::FittedSize(picture, cacheSide);
+                if (entry.width() > size.width() && entry.height() > size.height())
+                    decodeSize = entry;
             }
             thumbnail = image.GetThumbnailImage(decodeSize.width(), decodeSize.height());
             if (!thumbnail.IsValid()) {
@@ -162,11 +185,12 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight,
                 thumbnail.RotateFlip(turn);
             result.Thumbnail = thumbnail.ToQImage();
             if (cache && !result.Thumbnail.isNull())
-                cache->StoreNormal(path, mtime, result.Thumbnail);
+                cache->Store(path, mtime, result.Thumbnail, cacheSide);
             if (decodeSize != size && !result.Thumbnail.isNull())
                 result.Thumbnail = result.Thumbnail.scaled(uprightSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        .convertToFormat(result.Thumbnail.format());
         }
+        result.Thumbnail.setDevicePixelRatio(madeRatio);
         result.Decoded = !result.Thumbnail.isNull();
         result.Failed = !result.Decoded;
     } catch (...) {

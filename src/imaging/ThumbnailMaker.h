@@ -45,12 +45,25 @@ TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight)
 // stands in for decoding it; after decoding, the cache's normal thumbnail is
 // written (or its fail entry when decoding failed).
 TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache);
+// The same for a screen of device pixel ratio ratio: the box stays in
+// logical pixels, the thumbnail is made at its device pixels (see
+// ThumbnailDeviceSize) and carries that ratio, so that it paints at the
+// logical size it has at ratio 1. The cache then serves and keeps entries
+// of the size those device pixels need.
+TThumbnailResult MakeThumbnail(const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache,
+                               double ratio);
 
 // The thumbnail size of a width x height picture in the box, before the EXIF
 // turn: the box turned for orientations 5..8; kept when strictly inside it;
 // else fitted, in the 4:3 or 3:4 shape of an embedded thumbnail when
 // hasThumbData. Never smaller than 1 x 1 for a picture of positive size.
 QSize ThumbnailSize(int width, int height, int boxWidth, int boxHeight, int orientation, bool hasThumbData);
+
+// The pixels a thumbnail of Size (from ThumbnailSize for a picture of
+// Picture) is made with on a screen of device pixel ratio Ratio: Size times
+// Ratio, rounded, for a reduced picture; Size itself at ratio 1 and for a
+// picture kept at its own size, which has no more pixels to give.
+QSize ThumbnailDeviceSize(const QSize& size, const QSize& picture, double ratio);
 
 // The rotate/flip type that turns a picture of this EXIF orientation upright,
 // -1 for none: 2 -> 4, 3 -> 2, 4 -> 6, 5 -> 5, 6 -> 1, 7 -> 7, 8 -> 3 (the

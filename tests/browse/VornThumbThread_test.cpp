@@ -46,7 +46,7 @@ struct THangingMaker {
     TVornThumbThread::TMaker Maker() const
     {
         const std::shared_ptr<TState> state = State;
-        return [state](const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache) {
+        return [state](const QString& path, int boxWidth, int boxHeight, double ratio, const TThumbnailCache* cache) {
             {
                 std::unique_lock<std::mutex> lock(state->Lock);
                 if (state->Hanging.contains(QFileInfo(path).fileName())) {
@@ -55,7 +55,7 @@ struct THangingMaker {
                     state->Wake.wait_for(lock, std::chrono::seconds(20), [&] { return state->Released; });
                 }
             }
-            return MakeThumbnail(path, boxWidth, boxHeight, cache);
+            return MakeThumbnail(path, boxWidth, boxHeight, cache, ratio);
         };
     }
     int Entered() const
@@ -538,8 +538,8 @@ TEST_F(ThumbThreadTest, ThumbnailsMadeMeanwhileAreStoredInTheirOrder)
     THangingMaker hang({QStringLiteral("a.jpg")});
     auto made = std::make_shared<std::atomic<int>>(0);
     const TVornThumbThread::TMaker hanging = hang.Maker();
-    Thread().SetMaker([hanging, made](const QString& path, int w, int h, const TThumbnailCache* cache) {
-        TThumbnailResult result = hanging(path, w, h, cache);
+    Thread().SetMaker([hanging, made](const QString& path, int w, int h, double ratio, const TThumbnailCache* cache) {
+        TThumbnailResult result = hanging(path, w, h, ratio, cache);
         ++*made;
         return result;
     });

@@ -789,3 +789,25 @@ TEST_F(ThumbViewTest, SearchStuckInAFolderHoldsUpNeitherTheNextListingNorClosing
         EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
     }
 }
+
+// A thumbnail made for a high-density screen is laid out at the size it
+// has on an ordinary one.
+TEST(ThumbLayout, ThumbnailsAreLaidOutAtTheirLogicalSize)
+{
+    struct TCase {
+        QSize Pixels;
+        double Ratio;
+        QSize Logical;
+    };
+    const TCase cases[] = {
+        {{80, 53}, 1.0, {80, 53}},
+        {{160, 106}, 2.0, {80, 53}},
+        {{120, 80}, 1.5, {80, 53}}, // 53.3 rounds to the 53 it was made from
+        {{100, 134}, 2.0, {50, 67}},
+    };
+    for (const TCase& c : cases) {
+        QImage thumb(c.Pixels, QImage::Format_RGB32);
+        thumb.setDevicePixelRatio(c.Ratio);
+        EXPECT_EQ(TVornThumbDelegate::LogicalSize(thumb), c.Logical) << c.Pixels.width() << " at " << c.Ratio;
+    }
+}

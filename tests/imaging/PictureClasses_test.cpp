@@ -196,6 +196,29 @@ TEST(JpegImage, ScaleForBoxFollowsTheReductionTable)
         EXPECT_EQ(TJpegImage::ScaleForBox(c.w, c.h, c.boxW, c.boxH), c.expected) << c.w << "x" << c.h;
 }
 
+// On a screen of ratio 2 the step is the box's own, one finer: the decode
+// grows with the device pixels, not by the table's jump to full size.
+TEST(JpegImage, ScaleForDevicePixelsIsTheBoxStepMadeFiner)
+{
+    struct Case {
+        int w, h, boxW, boxH;
+        double ratio;
+        TJpegScale expected;
+    } cases[] = {
+        {6000, 4000, 1200, 800, 1.0, jsQuarter}, // the table itself
+        {6000, 4000, 1200, 800, 2.0, jsHalf},    // not full size, as 2400 x 1600 would give
+        {6000, 4000, 1200, 800, 1.5, jsHalf},    // 4 / 1.5: the coarsest step at least that fine
+        {8000, 8000, 100, 100, 2.0, jsQuarter},  //
+        {8000, 8000, 100, 100, 4.0, jsHalf},     //
+        {200, 400, 100, 100, 2.0, jsFullSize},   //
+        {200, 300, 100, 100, 2.0, jsFullSize},   //
+        {800, 800, 0, 100, 2.0, jsFullSize},     //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TJpegImage::ScaleForBox(c.w, c.h, c.boxW, c.boxH, c.ratio), c.expected)
+            << c.w << "x" << c.h << " at " << c.ratio;
+}
+
 TEST(JpegImage, ReportsAndDrawsAtTheDecodingScale)
 {
     TJpegImage jpeg;

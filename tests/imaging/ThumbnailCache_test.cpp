@@ -293,6 +293,42 @@ TEST_F(ThumbnailCacheTest, CachedThumbnailsAreUpright)
     EXPECT_EQ(centre(hit.Thumbnail), QColor(Qt::red));
 }
 
+TEST(ThumbnailCacheSide, NormalWhileItHasThePixels)
+{
+    const std::pair<int, int> cases[] = {{1, 128}, {80, 128}, {128, 128}, {129, 256}, {160, 256}, {256, 256}, {400, 256}};
+    for (const auto& [longSide, side] : cases)
+        EXPECT_EQ(TThumbnailCache::SideFor(longSide), side) << longSide;
+}
+
+// On a screen of ratio 2 the 80-pixel cell needs 160 pixels: the normal
+// entry has too few, so the large one is read, and written after a decode.
+TEST_F(ThumbnailCacheTest, DevicePixelsTakeAndKeepTheLargeEntry)
+{
+    const QString path = bluePicture();
+    const qint64 mtime = TThumbnailCache::FileMTime(path);
+    const TThumbnailCache cache(root);
+
+    const TThumbnailResult decoded = MakeThumbnail(path, 80, 67, &cache, 2.0);
+    ASSERT_TRUE(decoded.Decoded);
+    EXPECT_EQ(decoded.Thumbnail.size(), QSize(160, 120));
+    EXPECT_DOUBLE_EQ(decoded.Thumbnail.devicePixelRatio(), 2.0);
+    EXPECT_EQ(QImage(entryPath(QStringLiteral("large"), path)).size(), QSize(256, 192));
+    EXPECT_FALSE(QFile::exists(entryPath(QStringLiteral("normal"), path)));
+
+    plantEntry(QStringLiteral("normal"), path, solid(128, 96, Qt::red), mtime);
+    plantEntry(QStringLiteral("large"), path, solid(256, 192, Qt::green), mtime);
+    const TThumbnailResult dense = MakeThumbnail(path, 80, 67, &cache, 2.0);
+    ASSERT_TRUE(dense.Decoded);
+    EXPECT_EQ(centre(dense.Thumbnail), QColor(Qt::green)) << "the normal entry was scaled up";
+    EXPECT_EQ(dense.Thumbnail.size(), QSize(160, 120));
+    EXPECT_DOUBLE_EQ(dense.Thumbnail.devicePixelRatio(), 2.0);
+    // At ratio 1 the normal entry serves as before.
+    const TThumbnailResult plain = MakeThumbnail(path, 80, 67, &cache, 1.0);
+    EXPECT_EQ(centre(plain.Thumbnail), QColor(Qt::red));
+    EXPECT_EQ(plain.Thumbnail.size(), QSize(80, 60));
+    EXPECT_DOUBLE_EQ(plain.Thumbnail.devicePixelRatio(), 1.0);
+}
+
 TEST_F(ThumbnailCacheTest, UnwritableCacheNeverStopsThumbnails)
 {
     // A file where the cache folder should be: nothing can be created.

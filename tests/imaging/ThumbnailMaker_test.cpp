@@ -39,6 +39,59 @@ TEST(ThumbnailSize, FollowsTheBoxRules)
             << c.w << "x" << c.h << " o" << c.orientation;
 }
 
+TEST(ThumbnailSize, DevicePixelsOfAReducedPictureOnly)
+{
+    struct Case {
+        QSize size, picture;
+        double ratio;
+        QSize expected;
+    } cases[] = {
+        {{80, 60}, {1600, 1200}, 1.0, {80, 60}},   // ratio 1: the logical size itself
+        {{80, 60}, {1600, 1200}, 2.0, {160, 120}}, //
+        {{80, 53}, {1800, 1200}, 1.5, {120, 80}},  // rounded: 79.5 to 80
+        {{50, 67}, {1200, 1600}, 2.0, {100, 134}}, //
+        {{40, 30}, {40, 30}, 2.0, {40, 30}},       // kept at its own size: no more pixels to give
+        {{80, 1}, {10000, 1}, 2.0, {160, 2}},      //
+        {{0, 0}, {0, 0}, 2.0, {0, 0}},             // a failed decode
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThumbnailDeviceSize(c.size, c.picture, c.ratio), c.expected)
+            << c.size.width() << "x" << c.size.height() << " at " << c.ratio;
+}
+
+// On a screen of ratio 2 a reduced picture's thumbnail has twice the
+// pixels and says so; one kept at its own size keeps them; the embedded
+// EXIF thumbnail serves at the device size too.
+TEST(MakeThumbnail, MadeAtDevicePixelsWithTheirRatio)
+{
+    struct Case {
+        const char* picture;
+        QSize logical;
+        double ratio;
+    } cases[] = {
+        {"orientation/Landscape_1.jpg", {80, 53}, 2.0},
+        {"orientation/Landscape_6.jpg", {80, 53}, 2.0}, // upright after the turn
+        {"orientation/Landscape_1.jpg", {80, 53}, 1.0},
+        {"camera/Canon_40D.jpg", {80, 60}, 2.0},        // embedded thumbnail, 4:3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture << " at " << c.ratio);
+        const TThumbnailResult r = MakeThumbnail(TestDataPath(QString::fromLatin1(c.picture)), 80, 67, nullptr, c.ratio);
+        ASSERT_TRUE(r.Decoded);
+        EXPECT_DOUBLE_EQ(r.Thumbnail.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(r.Thumbnail.size(), c.logical * c.ratio);
+        EXPECT_EQ(r.Thumbnail.deviceIndependentSize().toSize(), c.logical);
+    }
+    // The same pixels as before at ratio 1.
+    const QString path = TestDataPath(QStringLiteral("orientation/Landscape_1.jpg"));
+    EXPECT_TRUE(MakeThumbnail(path, 80, 67, nullptr, 1.0).Thumbnail == MakeThumbnail(path, 80, 67).Thumbnail);
+    // A small picture kept at its own size paints with its own pixels.
+    const TThumbnailResult small = MakeThumbnail(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), 200, 200, nullptr, 2.0);
+    ASSERT_TRUE(small.Decoded);
+    EXPECT_EQ(small.Thumbnail.size(), QSize(100, 68));
+    EXPECT_DOUBLE_EQ(small.Thumbnail.devicePixelRatio(), 1.0);
+}
+
 TEST(ColorDepthText, TextForEachFormat)
 {
     const std::pair<std::uint32_t, const char*> cases[] = {

@@ -77,7 +77,7 @@ struct TStuckMaker {
     TVornThumbThread::TMaker Maker() const
     {
         const std::shared_ptr<TState> state = State;
-        return [state](const QString& path, int boxWidth, int boxHeight, const TThumbnailCache* cache) {
+        return [state](const QString& path, int boxWidth, int boxHeight, double ratio, const TThumbnailCache* cache) {
             {
                 std::unique_lock<std::mutex> lock(state->Lock);
                 if (state->Armed) {
@@ -85,7 +85,7 @@ struct TStuckMaker {
                     state->Wake.wait_for(lock, std::chrono::seconds(20), [&] { return state->Released; });
                 }
             }
-            return MakeThumbnail(path, boxWidth, boxHeight, cache);
+            return MakeThumbnail(path, boxWidth, boxHeight, cache, ratio);
         };
     }
     void Arm()
