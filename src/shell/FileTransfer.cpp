@@ -293,6 +293,7 @@ TTransferResult TFileTransfer::Transfer(const QString& source, const QString& fo
         } else {
             const TRenameResult placed = RenameNoReplace(from, target, &result.Error);
             if (placed == TRenameResult::Exists) {
+                result.Error.clear();
                 lookFirst = true;
                 continue;
             }

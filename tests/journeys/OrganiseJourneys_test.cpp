@@ -36,12 +36,6 @@ QByteArray Jpegtran(const QStringList& args, const QString& source)
     return process.readAllStandardOutput();
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 class OrganiseJourneys : public JourneyTest {
 protected:
     // A 480x352 camera picture (whole 16x16 blocks) stored turned left:
@@ -49,7 +43,7 @@ protected:
     QString TurnedLeft(const QString& folder, const QString& name)
     {
         const QString path = folder + QLatin1Char('/') + name;
-        EXPECT_TRUE(WriteFile(path, Jpegtran({QStringLiteral("-crop"), QStringLiteral("480x352+0+0")},
+        EXPECT_TRUE(WriteTestFile(path, Jpegtran({QStringLiteral("-crop"), QStringLiteral("480x352+0+0")},
                                              TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg")))));
         QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-n"),
                                                       QStringLiteral("-overwrite_original"),
@@ -250,7 +244,7 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
     EXPECT_EQ(Listed(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures copied: 1"));
 
-    ASSERT_TRUE(WriteFile(target + QStringLiteral("/b.jpg"), "OLD"));
+    ASSERT_TRUE(WriteTestFile(target + QStringLiteral("/b.jpg"), "OLD"));
     User().ClickThumb(QStringLiteral("b.jpg"));
     ASSERT_EQ(ShownFile(), folder + QStringLiteral("/b.jpg"));
     QString startedAt;

@@ -22,18 +22,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 class SelectionJourneys : public JourneyTest {
 protected:
     QAction* MenuItem(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
@@ -69,9 +57,9 @@ TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
             QStringLiteral("e.jpg=camera/Olympus_C8080WZ.jpg"), QStringLiteral("f.jpg=camera/Kodak_CX7530.jpg")});
     const QString target = MakeFolder(QStringLiteral("kept"));
     const auto in = [&](const QString& dir, const char* name) { return dir + QLatin1Char('/') + QLatin1String(name); };
-    const QByteArray b = ReadAll(in(folder, "b.jpg"));
-    const QByteArray d = ReadAll(in(folder, "d.jpg"));
-    const QByteArray f = ReadAll(in(folder, "f.jpg"));
+    const QByteArray b = ReadTestFile(in(folder, "b.jpg"));
+    const QByteArray d = ReadTestFile(in(folder, "d.jpg"));
+    const QByteArray f = ReadTestFile(in(folder, "f.jpg"));
     Start({in(folder, "a.jpg")});
 
     User().ClickThumb(QStringLiteral("b.jpg"));
@@ -92,9 +80,9 @@ TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
     User().MenuItemByKeys(W().Commands->miFile, MenuItem(W().Commands->miFile, "MoveTo1"));
     ASSERT_TRUE(User().DialogAnswered());
     User().Settle();
-    EXPECT_EQ(ReadAll(in(target, "b.jpg")), b);
-    EXPECT_EQ(ReadAll(in(target, "d.jpg")), d);
-    EXPECT_EQ(ReadAll(in(target, "f.jpg")), f);
+    EXPECT_EQ(ReadTestFile(in(target, "b.jpg")), b);
+    EXPECT_EQ(ReadTestFile(in(target, "d.jpg")), d);
+    EXPECT_EQ(ReadTestFile(in(target, "f.jpg")), f);
     for (const char* name : {"b.jpg", "d.jpg", "f.jpg"})
         EXPECT_FALSE(QFile::exists(in(folder, name))) << name;
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
@@ -127,8 +115,8 @@ TEST_F(SelectionJourneys, ReplaceForAllAnswersEveryTakenNameOfTheSelection)
         {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
             QStringLiteral("c.jpg=camera/Pentax_K10D.jpg")});
     const QString target = MakeFolder(QStringLiteral("dst"));
-    ASSERT_TRUE(WriteFile(target + QStringLiteral("/a.jpg"), "OLD A"));
-    ASSERT_TRUE(WriteFile(target + QStringLiteral("/b.jpg"), "OLD B"));
+    ASSERT_TRUE(WriteTestFile(target + QStringLiteral("/a.jpg"), "OLD A"));
+    ASSERT_TRUE(WriteTestFile(target + QStringLiteral("/b.jpg"), "OLD B"));
     Start({folder + QStringLiteral("/a.jpg")});
     User().ClickThumb(QStringLiteral("a.jpg"));
     User().ShiftClickThumb(QStringLiteral("b.jpg"));
@@ -148,17 +136,18 @@ TEST_F(SelectionJourneys, ReplaceForAllAnswersEveryTakenNameOfTheSelection)
     ASSERT_TRUE(User().DialogAnswered());
     User().Settle();
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/a.jpg")), ReadAll(folder + QStringLiteral("/a.jpg")));
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/b.jpg")), ReadAll(folder + QStringLiteral("/b.jpg")));
+    EXPECT_EQ(ReadTestFile(target + QStringLiteral("/a.jpg")), ReadTestFile(folder + QStringLiteral("/a.jpg")));
+    EXPECT_EQ(ReadTestFile(target + QStringLiteral("/b.jpg")), ReadTestFile(folder + QStringLiteral("/b.jpg")));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("/c.jpg")));
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2) << "a copy was kept beside the old file";
     EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures copied: 2"));
 }
 
-// 200 pictures, all selected, moved into a folder where the first name is
-// taken: the question about it is answered Skip, the progress window shows,
-// and its Cancel button stops the move between two files. Every picture is then
+// 200 pictures, all selected, moved into a folder where the 101st name is
+// taken: the question about it is answered Skip after a while, long enough
+// for the progress window to expect a long move and show, and its Cancel
+// button stops the move between two files. Every picture is then
 // whole in exactly one of the two folders, the moved ones left the list and
 // the others stayed.
 TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
@@ -166,7 +155,7 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
     constexpr int kCount = 200;
     const QString folder = MakeFolder(QStringLiteral("many"));
     const QString target = MakeFolder(QStringLiteral("dest"));
-    const QByteArray picture = ReadAll(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    const QByteArray picture = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
     ASSERT_FALSE(picture.isEmpty());
     QStringList names;
     std::vector<QByteArray> contents;
@@ -174,9 +163,10 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
         names << QString::asprintf("p%03d.jpg", i);
         // Bytes after the picture's end make each file its own.
         contents.push_back(picture + QByteArray::number(i));
-        ASSERT_TRUE(WriteFile(folder + QLatin1Char('/') + names.last(), contents.back()));
+        ASSERT_TRUE(WriteTestFile(folder + QLatin1Char('/') + names.last(), contents.back()));
     }
-    ASSERT_TRUE(WriteFile(target + QStringLiteral("/p000.jpg"), "OLD"));
+    constexpr int kTaken = 100;
+    ASSERT_TRUE(WriteTestFile(target + QLatin1Char('/') + names[kTaken], "OLD"));
     Start({folder + QStringLiteral("/p000.jpg")});
     User().Settle();
     User().ClickThumb(QStringLiteral("p000.jpg"));
@@ -188,8 +178,9 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
     ChooseFolderWhenAsked(target, [&] {
         User().WhenDialogShows([&](QWidget* box) {
             clash = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
-            // Long enough a question for the move to expect to take a while.
-            QTest::qWait(150);
+            // Past the progress window's 500 ms with 100 of 200 files moved:
+            // the rest is expected to take as long, and the window shows.
+            QTest::qWait(700);
             TUser::PressIn(box, Qt::Key_Escape);
         });
         User().WhenWindowShowsAtOnce(
@@ -205,18 +196,18 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
     ASSERT_TRUE(User().DialogAnswered());
     ASSERT_TRUE(User().DialogAnswered());
     User().Settle();
-    EXPECT_EQ(clash, QStringLiteral("A file named p000.jpg exists already in the target folder."));
+    EXPECT_EQ(clash, QStringLiteral("A file named p100.jpg exists already in the target folder."));
     EXPECT_TRUE(cancelled) << "the progress window never showed";
 
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/p000.jpg")), QByteArray("OLD"));
+    EXPECT_EQ(ReadTestFile(target + QLatin1Char('/') + names[kTaken]), QByteArray("OLD"));
     QStringList stayed;
     int moved = 0;
     for (int i = 0; i < kCount; ++i) {
         const QString source = folder + QLatin1Char('/') + names[i];
         const QString copy = target + QLatin1Char('/') + names[i];
-        const bool there = i > 0 && QFile::exists(copy);
+        const bool there = i != kTaken && QFile::exists(copy);
         EXPECT_NE(QFile::exists(source), there) << names[i].toStdString() << " is in both places or in none";
-        EXPECT_EQ(ReadAll(there ? copy : source), contents[static_cast<std::size_t>(i)])
+        EXPECT_EQ(ReadTestFile(there ? copy : source), contents[static_cast<std::size_t>(i)])
             << names[i].toStdString() << " is not whole";
         if (there)
             ++moved;
@@ -245,7 +236,7 @@ TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
             {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-crop"), QStringLiteral("480x352+0+0"),
                 TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg"))});
         ASSERT_TRUE(crop.waitForFinished(60000));
-        ASSERT_TRUE(WriteFile(path, crop.readAllStandardOutput()));
+        ASSERT_TRUE(WriteTestFile(path, crop.readAllStandardOutput()));
         QProcess::execute(QStringLiteral("exiftool"),
             {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
                 QStringLiteral("-Orientation=6"), path});
@@ -257,7 +248,7 @@ TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
         expected << ScanData(turn.readAllStandardOutput());
         paths << path;
     }
-    const QByteArray untouched = ReadAll(folder + QStringLiteral("/x.jpg"));
+    const QByteArray untouched = ReadTestFile(folder + QStringLiteral("/x.jpg"));
     Start({paths[0]});
 
     User().ClickThumb(QStringLiteral("a.jpg"));
@@ -270,10 +261,10 @@ TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
     User().Settle();
 
     for (int i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(ScanData(ReadAll(paths[i])), expected[i]) << paths[i].toStdString();
+        EXPECT_EQ(ScanData(ReadTestFile(paths[i])), expected[i]) << paths[i].toStdString();
         EXPECT_EQ(ExifTool(paths[i], QStringLiteral("Orientation")), QStringLiteral("1")) << paths[i].toStdString();
     }
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/x.jpg")), untouched);
+    EXPECT_EQ(ReadTestFile(folder + QStringLiteral("/x.jpg")), untouched);
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures turned in their files: 3"));
     EXPECT_EQ(ShownFile(), paths[1]);
     EXPECT_EQ(W().FOrientation, 1);

@@ -152,6 +152,7 @@ TEST_F(FileTransferTest, TakenNamesAreAskedAbout)
         };
         const TTransferResult result = transfer.Transfer(a, to, c.Kind);
         EXPECT_EQ(asked, 1);
+        EXPECT_EQ(result.Error, QString()) << "a taken name answered is no failure";
         EXPECT_EQ(result.Status, c.Answer == TClashAnswer::Skip ? TTransferResult::Skipped : TTransferResult::Done);
         EXPECT_EQ(namesIn(to), c.TargetNames);
         EXPECT_EQ(ReadTestFile(to + QStringLiteral("/a.jpg")), c.TargetBytes);
