@@ -29,14 +29,6 @@
 
 namespace {
 
-std::size_t PixelHash(const TBitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return 0;
-    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
-        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
-}
-
 QImage Rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
@@ -63,14 +55,6 @@ bool ShowsOneToOne(const QImage& screen, const QImage& part, const QRect& area)
                 return true;
         }
     return false;
-}
-
-QAction* Item(QMenu* menu, const char* name)
-{
-    for (QAction* action : menu->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
 }
 
 class DevicePixelJourneys : public JourneyTest {
@@ -208,7 +192,7 @@ TEST_F(DevicePixelJourneys, EffectsTurnsAndUndoKeepTheDensity)
         const QSize box = W().PaintBox1->size();
         ExpectShownAtDevicePixels();
 
-        User().MenuByMouse(W().Commands->miEffect, Item(W().Commands->miEffect, "G1"));
+        User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "G1"));
         User().Settle();
         EXPECT_NE(PixelHash(W().FDispBitmap), shown);
         EXPECT_EQ(W().PaintBox1->size(), box);

@@ -24,14 +24,6 @@ const char* AnswerName(TAnswer a)
     return a == aReturn ? "Return" : a == aClickOK ? "a click on OK" : a == aEscape ? "Escape" : "a click on Cancel";
 }
 
-std::size_t PixelHash(const TBitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return 0;
-    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
-        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
-}
-
 struct TDialogRow {
     const char* Name;
     std::function<void(TUser&)> Open; // what a person does to open it

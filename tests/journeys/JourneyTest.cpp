@@ -1,9 +1,12 @@
 #include "journeys/JourneyTest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include "app/StatusBar.h"
@@ -122,4 +125,24 @@ QString JourneyTest::TreePath() const
 QString JourneyTest::Panel(int index) const
 {
     return FWindow->StatusBar1->PanelText(index);
+}
+
+std::size_t PixelHash(const TBitmap& bitmap)
+{
+    if (bitmap.Empty())
+        return 0;
+    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
+        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
+}
+
+QAction* MenuItemNamed(QMenu* menu, const char* name)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            if (QAction* inner = MenuItemNamed(action->menu(), name))
+                return inner;
+    return nullptr;
 }

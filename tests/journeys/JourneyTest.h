@@ -4,6 +4,7 @@
 // through the helpers at the end.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,15 @@
 
 #include "app/fMain.h"
 #include "journeys/User.h"
+
+class QAction;
+class QMenu;
+
+// A hash of a bitmap's size and pixels: equal for what shows the same.
+std::size_t PixelHash(const TBitmap& bitmap);
+// The menu's item of that object name, looked for in its sub-menus too;
+// null when there is none.
+QAction* MenuItemNamed(QMenu* menu, const char* name);
 
 class JourneyTest : public ::testing::Test {
 protected:

@@ -60,14 +60,6 @@ const char* WayName(TWay way)
 }
 
 
-std::size_t PixelHash(const TBitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return 0;
-    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
-        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
-}
-
 class MenuJourneys : public JourneyTest {
 protected:
     void SetUp() override
@@ -87,18 +79,6 @@ protected:
         if (QMenu* menu = W().findChild<QMenu*>(QString::fromLatin1(name)))
             return menu;
         ADD_FAILURE() << "no menu " << name;
-        return nullptr;
-    }
-
-    QAction* ItemNamed(QMenu* menu, const char* name)
-    {
-        for (QAction* action : menu->actions())
-            if (action->objectName() == QLatin1String(name))
-                return action;
-        for (QAction* action : menu->actions())
-            if (action->menu())
-                if (QAction* inner = ItemNamed(action->menu(), name))
-                    return inner;
         return nullptr;
     }
 
@@ -124,7 +104,7 @@ protected:
     bool CanReach(const TItemRow& row, TWay way)
     {
         QMenu* menu = MenuNamed(row.Menu);
-        QAction* item = menu ? ItemNamed(menu, row.Item) : nullptr;
+        QAction* item = menu ? MenuItemNamed(menu, row.Item) : nullptr;
         if (!item)
             return false;
         switch (way) {
@@ -139,7 +119,7 @@ protected:
     bool Reach(const TItemRow& row, TWay way)
     {
         QMenu* menu = MenuNamed(row.Menu);
-        QAction* item = menu ? ItemNamed(menu, row.Item) : nullptr;
+        QAction* item = menu ? MenuItemNamed(menu, row.Item) : nullptr;
         if (!item) {
             ADD_FAILURE() << "no item " << row.Item << " in " << row.Menu;
             return false;
@@ -184,7 +164,7 @@ protected:
     };
     TState State(const TItemRow& row)
     {
-        QAction* item = ItemNamed(MenuNamed(row.Menu), row.Item);
+        QAction* item = MenuItemNamed(MenuNamed(row.Menu), row.Item);
         return {PixelHash(W().FDispBitmap), ShownFile(), item && item->isChecked(),
                 W().FullScreen().Active(), W().PictureView().Zoom().Factor()};
     }
@@ -207,7 +187,7 @@ protected:
             return;
         Fresh();
         if (row.Expect == eUndo)
-            User().MenuByMouse(W().Commands->miEffect, ItemNamed(W().Commands->miEffect, "G1"));
+            User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "G1"));
         if (row.Expect == eZoomFit || row.Expect == eZoomOut)
             User().Press(QKeySequence(Qt::CTRL | Qt::Key_Equal));
         const TState before = State(row);

@@ -26,22 +26,6 @@
 
 namespace {
 
-std::size_t PixelHash(const TBitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return 0;
-    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
-        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
-}
-
-QAction* Item(QMenu* menu, const char* name)
-{
-    for (QAction* action : menu->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
-}
-
 class PictureJourneys : public JourneyTest {};
 
 // A GIF whose frames are solid colours, each with its own delay.
@@ -69,7 +53,7 @@ TEST_F(PictureJourneys, UndoAfterAnotherFolderWasClickedShowsTheSamePicture)
     const std::size_t original = PixelHash(W().FDispBitmap);
     for (const char* folder : {"beta", "gamma"}) {
         SCOPED_TRACE(folder);
-        User().MenuByMouse(W().Commands->miEffect, Item(W().Commands->miEffect, "G1"));
+        User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "G1"));
         ASSERT_NE(PixelHash(W().FDispBitmap), original);
         User().ClickFolder(Path(QLatin1String(folder)));
         User().Settle();
@@ -106,9 +90,9 @@ TEST_F(PictureJourneys, AutoBrowseWithoutCyclingStopsAndUnticks)
     QTest::qWait(700);
     EXPECT_EQ(Selected(), QStringLiteral("3.jpg"));
     EXPECT_FALSE(W().Commands->actAutoBrowse->isChecked());
-    QAction* item = Item(W().Commands->miFile, "R7");
+    QAction* item = MenuItemNamed(W().Commands->miFile, "R7");
     EXPECT_FALSE(item->isChecked()) << "the File menu still ticks Auto Browse";
-    EXPECT_FALSE(Item(W().Commands->pmPreview, "R8")->isChecked()) << "the thumbnail menu still ticks Auto Browse";
+    EXPECT_FALSE(MenuItemNamed(W().Commands->pmPreview, "R8")->isChecked()) << "the thumbnail menu still ticks Auto Browse";
     // From the first picture a click on the unticked item runs the show
     // again, to the last picture, where it stops once more.
     User().ClickThumb(QStringLiteral("1.jpg"));
@@ -127,11 +111,11 @@ TEST_F(PictureJourneys, AutoBrowseWithCyclingRunsOnToTheFirst)
                                       {QStringLiteral("1.jpg=camera/Canon_40D.jpg"), QStringLiteral("2.jpg=camera/Nikon_D70.jpg")});
     Start({folder + QStringLiteral("/2.jpg")});
     W().tmAutoBrowse->setInterval(500);
-    User().MenuByMouse(W().Commands->miFile, Item(W().Commands->miFile, "R7"));
+    User().MenuByMouse(W().Commands->miFile, MenuItemNamed(W().Commands->miFile, "R7"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == QLatin1String("1.jpg"); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == QLatin1String("2.jpg"); }, 3000));
     EXPECT_TRUE(W().Commands->actAutoBrowse->isChecked());
-    User().MenuByMouse(W().Commands->miFile, Item(W().Commands->miFile, "R7"));
+    User().MenuByMouse(W().Commands->miFile, MenuItemNamed(W().Commands->miFile, "R7"));
     EXPECT_FALSE(W().tmAutoBrowse->isActive());
 }
 
@@ -140,7 +124,7 @@ TEST_F(PictureJourneys, F11SavesTheCurrentPicture)
 {
     const QString folder = MakeFolder(QStringLiteral("p"), {QStringLiteral("a.jpg=orientation/Landscape_1.jpg")});
     Start({folder + QStringLiteral("/a.jpg")});
-    EXPECT_FALSE(Item(W().Commands->miFile, "R5")->isVisible());
+    EXPECT_FALSE(MenuItemNamed(W().Commands->miFile, "R5")->isVisible());
     const QString target = Path(QStringLiteral("shown.bmp"));
     User().WhenDialogShows([&](QWidget* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -226,7 +210,7 @@ TEST_F(PictureJourneys, GifSpeedKeysAndATornGif)
     User().RightClickPicture();
     ASSERT_NE(TUser::OpenMenu(), nullptr);
     EXPECT_TRUE(W().Commands->pmiExtraProcess->menuAction()->isVisible());
-    User().ClickOpenMenuItem(Item(W().Commands->pmiExtraProcess, "K1"));
+    User().ClickOpenMenuItem(MenuItemNamed(W().Commands->pmiExtraProcess, "K1"));
     EXPECT_EQ(gif.FGifSpeed, 1.0);
 
     User().ClickThumb(QStringLiteral("b.gif"));

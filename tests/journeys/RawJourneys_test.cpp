@@ -93,14 +93,6 @@ bool Red(Rgb c)
     return c.r > c.g + 80 && c.r > c.b + 80;
 }
 
-QAction* Item(QMenu* menu, const char* name)
-{
-    for (QAction* action : menu->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(RawJourneys, AFolderOfRawFilesListsWithThumbnailsOfTheirPreviews)
@@ -197,7 +189,7 @@ TEST_F(RawJourneys, EffectsAndSaveAsWorkOnTheDecodedPicture)
     User().ClickThumb(QStringLiteral("a.dng"));
     ASSERT_EQ(ShownFile(), folder + QStringLiteral("/a.dng")) << ErrorText().toStdString();
     ASSERT_TRUE(Red(ShownTop()));
-    User().MenuByMouse(W().Commands->miEffect, Item(W().Commands->miEffect, "G1"));
+    User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "G1"));
     const Rgb grey = ShownTop();
     EXPECT_LE(std::abs(grey.r - grey.g), 2) << Describe(grey);
     EXPECT_LE(std::abs(grey.g - grey.b), 2) << Describe(grey);

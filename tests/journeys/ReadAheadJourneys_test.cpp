@@ -17,22 +17,6 @@
 
 namespace {
 
-std::size_t PixelHash(const TBitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return 0;
-    return qHashBits(bitmap.Scanline(0), static_cast<std::size_t>(bitmap.Height()) * bitmap.BytesPerLine())
-        ^ (std::size_t(bitmap.Width()) << 20) ^ std::size_t(bitmap.Height());
-}
-
-QAction* Item(QMenu* menu, const char* name)
-{
-    for (QAction* action : menu->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
-}
-
 class ReadAheadJourneys : public JourneyTest {
 protected:
     // Pictures of every kind of turn: EXIF orientations, a remembered
@@ -61,7 +45,7 @@ protected:
     {
         TSeen seen;
         seen.Shown = PixelHash(W().FDispBitmap);
-        User().MenuByMouse(W().Commands->miEffect, Item(W().Commands->miEffect, "G1"));
+        User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "G1"));
         User().Settle();
         seen.Effect = PixelHash(W().FDispBitmap);
         User().Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
