@@ -5,12 +5,16 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QDialog>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest-spi.h>
 
 #include "app/MainCommands.h"
 #include "journeys/JourneyTest.h"
@@ -116,4 +120,24 @@ TEST_F(DialogJourneys, ChangesApplyOnlyOnOKOrReturn)
                 EXPECT_EQ(after, before) << "a cancelled dialog changed something";
         }
     }
+}
+
+namespace {
+TUser* gUnansweredUser = nullptr;
+}
+
+// A dialog that no step of a journey waits for (a message the program was
+// not expected to show) fails the journey and is closed after some seconds,
+// rather than holding it until the test's time runs out.
+TEST_F(DialogJourneys, ADialogNoStepAnswersFailsTheJourneyInsteadOfHangingIt)
+{
+    Start();
+    gUnansweredUser = &User();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_NONFATAL_FAILURE(gUnansweredUser->MenuByKeys(QLatin1Char('h'), QStringLiteral("a")),
+                            "a dialog no step answers stayed open");
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    gUnansweredUser = nullptr;
 }

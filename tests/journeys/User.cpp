@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +121,37 @@ private:
 TUser::TUser(TfMain& window)
     : W(window)
 {
+    FUnansweredWatch.setInterval(1000);
+    QObject::connect(&FUnansweredWatch, &QTimer::timeout, [this] { WatchUnanswered(); });
+    FUnansweredWatch.start();
+}
+
+void TUser::WatchUnanswered()
+{
+    // A progress window closes by itself; a dialog a step will answer is
+    // the step's to close.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || qobject_cast<QProgressDialog*>(modal) || modal->property("journeyAnswered").toBool()
+        || FDialogsPending > 0) {
+        FUnanswered.clear();
+        return;
+    }
+    if (modal != FUnanswered) {
+        FUnanswered = modal;
+        FUnansweredTicks = 0;
+    }
+    if (++FUnansweredTicks < 8)
+        return;
+    QString text = modal->windowTitle();
+    if (const auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        text += QStringLiteral(": ") + label->text();
+    ADD_FAILURE() << "a dialog no step answers stayed open: " << modal->objectName().toStdString() << " "
+                  << text.toStdString();
+    FUnanswered.clear();
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
 }
 
 // ---- low-level input ----------------------------------------------------

@@ -14,8 +14,10 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QAction;
 class QMenu;
@@ -120,8 +122,15 @@ private:
     QPoint ThumbPoint(const QString& name);
     QPoint PicturePoint() const;
 
+    void WatchUnanswered();
+
     TfMain& W;
     int FDialogsPending = 0;
     // Owns the timers of WhenDialogShows that still watch for a dialog.
     QObject FPolls;
+    // A modal dialog no journey step waits for would hold the journey until
+    // the test's time is up: after a while it fails the test and is closed.
+    QTimer FUnansweredWatch;
+    QPointer<QWidget> FUnanswered;
+    int FUnansweredTicks = 0;
 };
