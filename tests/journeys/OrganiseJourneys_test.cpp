@@ -229,10 +229,7 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
     QString chooser;
     User().WhenDialogShows([&](QWidget* dialog) {
         chooser = dialog->objectName();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        TUser::ReplaceText(name, target);
-        TUser::PressIn(dialog, Qt::Key_Return);
+        TUser::EnterFileName(dialog, target);
     });
     User().RightClickThumb(QStringLiteral("a.jpg"));
     User().ClickOpenMenuItem(W().Commands->pmPreview->findChild<QAction*>(QStringLiteral("CopyTo2")));
@@ -255,8 +252,7 @@ TEST_F(OrganiseJourneys, CopyToAnotherVolumeAndMoveOntoATakenName)
             clash = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
             TUser::ClickIn(box->findChild<QPushButton*>(QStringLiteral("btnKeepBoth")));
         });
-        TUser::ReplaceText(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), target);
-        TUser::PressIn(dialog, Qt::Key_Return);
+        TUser::EnterFileName(dialog, target);
     });
     User().MenuItemByKeys(W().Commands->miFile, W().Commands->miFile->findChild<QAction*>(QStringLiteral("MoveTo1")));
     ASSERT_TRUE(User().DialogAnswered());

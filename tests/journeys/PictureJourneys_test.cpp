@@ -127,10 +127,7 @@ TEST_F(PictureJourneys, F11SavesTheCurrentPicture)
     EXPECT_FALSE(MenuItemNamed(W().Commands->miFile, "R5")->isVisible());
     const QString target = Path(QStringLiteral("shown.bmp"));
     User().WhenDialogShows([&](QWidget* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        TUser::ReplaceText(name, target);
-        TUser::PressIn(dialog, Qt::Key_Return);
+        TUser::EnterFileName(dialog, target);
     });
     User().Press(Qt::Key_F11);
     ASSERT_TRUE(User().DialogAnswered()) << "F11 opened no save dialog";

@@ -197,10 +197,7 @@ TEST_F(RawJourneys, EffectsAndSaveAsWorkOnTheDecodedPicture)
     ASSERT_EQ(W().FWorkBitmap.Width(), 1200);
     const QString target = Path(QStringLiteral("saved.jpg"));
     User().WhenDialogShows([&](QWidget* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        TUser::ReplaceText(name, target);
-        TUser::PressIn(dialog, Qt::Key_Return);
+        TUser::EnterFileName(dialog, target);
     });
     User().Press(Qt::Key_F12);
     ASSERT_TRUE(User().DialogAnswered()) << "F12 opened no save dialog";

@@ -32,10 +32,7 @@ protected:
         User().WhenDialogShows([this, target, then](QWidget* dialog) {
             if (then)
                 then();
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            TUser::ReplaceText(name, target);
-            TUser::PressIn(dialog, Qt::Key_Return);
+            TUser::EnterFileName(dialog, target);
         });
     }
 };

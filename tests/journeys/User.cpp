@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -260,6 +261,17 @@ void TUser::TypeIn(QWidget* widget, const QString& text)
         qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, QString(c));
         QApplication::processEvents();
     }
+}
+
+void TUser::EnterFileName(QWidget* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "no name field in the dialog " << dialog->objectName().toStdString();
+        return;
+    }
+    ReplaceText(name, path);
+    PressIn(dialog, Qt::Key_Return);
 }
 
 void TUser::ReplaceText(QWidget* field, const QString& text)

@@ -104,6 +104,8 @@ public:
     static void ClickIn(QWidget* widget, QPoint point = QPoint(-1, -1));
     // Clicks into a text field, selects what it holds and types Text over it.
     static void ReplaceText(QWidget* field, const QString& text);
+    // Types Path over the name field of a file or folder dialog and presses Return.
+    static void EnterFileName(QWidget* dialog, const QString& path);
 
     // Waits until the window has settled: no listing, locate, probe or
     // thumbnail still under way.

@@ -8,30 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tool/ToolRun.h"
 #include "common/TestSupport.h"
 #include "imaging/ExifTestSupport.h"
 #include "shell/FileWriteTime.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runExif(const QStringList& args)
 {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"),
-                  QStringList{QStringLiteral("exif")} + args);
-    ToolRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunTool(QStringList{QStringLiteral("exif")} + args);
 }
 
 class ToolExifTest : public ::testing::Test {

@@ -12,37 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tool/ToolRun.h"
 #include "common/ArchiveFixtures.h"
 #include "common/TestSupport.h"
 #include "imaging/ThumbnailCache.h"
 
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args)
-{
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"), args);
-    ToolRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-} // namespace
-
 TEST(ToolInfo, PrintsTheKeysInOrderForACameraFile)
 {
     const QString file = TestDataPath(QStringLiteral("camera/Canon_40D.jpg"));
-    const ToolRun run = runTool({QStringLiteral("info"), file});
+    const ToolRun run = RunTool({QStringLiteral("info"), file});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QString expected = QStringLiteral("File: ") + file +
                              QStringLiteral("\nImageInfo: 100X68*16M\nResolution: 72x72\nFrames: 1\nDelays: \n"
@@ -62,7 +40,7 @@ TEST(ToolInfo, UnreadableFileGivesItsBlockAndMissingFileFailsAtTheEnd)
     file.close();
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
     const QString good = TestDataPath(QStringLiteral("camera/Nikon_D70.jpg"));
-    const ToolRun run = runTool({QStringLiteral("info"), junk, missing, good});
+    const ToolRun run = RunTool({QStringLiteral("info"), junk, missing, good});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.contains(QStringLiteral("File: ") + junk + QStringLiteral("\nImageInfo: 0X0*??\n")))
         << run.out.toStdString();
@@ -84,7 +62,7 @@ TEST(ToolThumbs, MakesABoxedThumbnailPerPictureAndCountsFailures)
     QFile(src.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
 
     const ToolRun run =
-        runTool({QStringLiteral("thumbs"), QStringLiteral("--jobs"), QStringLiteral("2"), src.path(), out.path()});
+        RunTool({QStringLiteral("thumbs"), QStringLiteral("--jobs"), QStringLiteral("2"), src.path(), out.path()});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.trimmed().endsWith(QStringLiteral("2 thumbnails, 1 failed"))) << run.out.toStdString();
     const QImage landscape(out.filePath(QStringLiteral("Landscape_6.jpg.png")));
@@ -102,7 +80,7 @@ TEST(ToolThumbs, BadArgumentsGiveUsage)
         {QStringLiteral("thumbs"), QStringLiteral("--box"), QStringLiteral("x"), QStringLiteral("/tmp"), QStringLiteral("/tmp")},
         {QStringLiteral("nosuchcommand")}};
     for (const QStringList& args : cases) {
-        const ToolRun run = runTool(args);
+        const ToolRun run = RunTool(args);
         EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -156,7 +134,7 @@ TEST(ToolInfo, HeicAvifAndJxlShowTheirExifFields)
     ASSERT_EQ(QProcess::execute(QStringLiteral("cjxl"), {source, jxl}), 0);
     for (const QString& file : {heic, avif, jxl}) {
         SCOPED_TRACE(file.toStdString());
-        const ToolRun run = runTool({QStringLiteral("info"), file});
+        const ToolRun run = RunTool({QStringLiteral("info"), file});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         for (const char* line : {"ImageInfo: 100X68*16M\n", "Frames: 1\n", "Make: Canon\n", "Model: Canon EOS 40D\n",
                                  "ExposureTime: 1/160\n", "FocalLength: 135\n", "DTOrigin: 2008-05-30 15:56:01\n",
@@ -176,9 +154,9 @@ TEST(ToolColourManage, ConvertsEmbeddedProfilesOnlyWhenAsked)
     ASSERT_TRUE(patch.save(in, "PNG"));
     const QString plain = dir.filePath(QStringLiteral("plain.bmp"));
     const QString managed = dir.filePath(QStringLiteral("managed.bmp"));
-    ToolRun run = runTool({QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, plain});
+    ToolRun run = RunTool({QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, plain});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    run = runTool({QStringLiteral("--colour-manage"), QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, managed});
+    run = RunTool({QStringLiteral("--colour-manage"), QStringLiteral("effect"), QStringLiteral("HorzMirror"), in, managed});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QColor own = QImage(plain).pixelColor(3, 3);
     const QColor srgb = QImage(managed).pixelColor(3, 3);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tool/ToolRun.h"
 #include "common/TestSupport.h"
 #include "imaging/ExifTestSupport.h"
 #include "shell/FileWriteTime.h"
@@ -14,24 +15,9 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTransform(const QStringList& args)
 {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/tool/mirel-tool"),
-                  QStringList{QStringLiteral("transform")} + args);
-    ToolRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunTool(QStringList{QStringLiteral("transform")} + args);
 }
 
 QByteArray jpegtran(const QStringList& args, const QString& source)
