@@ -2,19 +2,6 @@
 
 #include <algorithm>
 
-QString FileFolderPart(const QString& fileName)
-{
-    return fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString FileExtPart(const QString& fileName)
-{
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
-        return QString();
-    return fileName.mid(dot + 1);
-}
-
 int TVornFileInfoList::Add(const QString& fileName)
 {
     FItems.push_back(std::make_unique<TVornFileInfo>(fileName));

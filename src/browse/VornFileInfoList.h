@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "browse/VornFileInfo.h"
+#include "names/FileNamePart.h"
 #include "names/ListOrder.h"
 
 class TVornFileInfoList {
@@ -41,9 +42,3 @@ private:
 
     std::vector<std::unique_ptr<TVornFileInfo>> FItems;
 };
-
-// The folder part of a relative name: everything up to and including its last "/".
-QString FileFolderPart(const QString& fileName);
-// The extension of a name without its dot: the text after the last "." when
-// no "/" follows it; else empty.
-QString FileExtPart(const QString& fileName);

@@ -9,3 +9,16 @@ QString FileNamePart(const QString& path)
     }
     return path;
 }
+
+QString FileFolderPart(const QString& fileName)
+{
+    return fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FileExtPart(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return QString();
+    return fileName.mid(dot + 1);
+}

@@ -7,20 +7,9 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 
+#include "names/FileNamePart.h"
+
 namespace {
-
-QString folderPart(const QString& name)
-{
-    return name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString extPart(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0)
-        return QString();
-    return name.mid(dot + 1);
-}
 
 // The end of the run of digits, or of non-digits, that starts at From.
 qsizetype runEnd(const QString& text, qsizetype from)
@@ -178,9 +167,9 @@ std::vector<std::size_t> TListOrder::Order(const std::vector<QString>& names,
     std::vector<TSplit> split;
     split.reserve(names.size());
     for (const QString& name : names) {
-        const QString folder = folderPart(name);
+        const QString folder = FileFolderPart(name);
         split.push_back(TSplit {folder, folder.isEmpty() ? TNameKey() : nameKey(folder), nameKey(name.mid(folder.size())),
-                                extPart(name).toCaseFolded()});
+                                FileExtPart(name).toCaseFolded()});
     }
     auto compareKey = [&](std::size_t a, std::size_t b) -> int {
         const TSortFacts& fa = facts[a];
