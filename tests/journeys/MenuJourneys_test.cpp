@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -218,7 +219,8 @@ protected:
             EXPECT_EQ(State(row).Pixels, before.Pixels) << "a cancelled dialog changed the picture";
             break;
         case eWindow: {
-            QWidget* window = nullptr;
+            // The window deletes itself when it closes: hold it by a guarded pointer.
+            QPointer<QWidget> window;
             const bool shown = QTest::qWaitFor([&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (top->isVisible() && top->objectName() == QLatin1String(row.Dialog))
@@ -228,7 +230,7 @@ protected:
             ASSERT_TRUE(shown) << "no window " << row.Dialog;
             ASSERT_NE(window, nullptr) << "no window " << row.Dialog;
             TUser::PressIn(window, Qt::Key_Escape);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); })) << "Escape left the window open";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); })) << "Escape left the window open";
             break;
         }
         case eLaunch:
@@ -239,8 +241,9 @@ protected:
             EXPECT_EQ(after.Shown, Folder + QLatin1Char('/') + Selected());
             break;
         case eUndo:
+            EXPECT_NE(after.Pixels, before.Pixels) << "Undo left the effect on the picture";
             Fresh();
-            EXPECT_NE(before.Pixels, PixelHash(W().FDispBitmap)) << "the effect made no change to undo";
+            EXPECT_EQ(after.Pixels, PixelHash(W().FDispBitmap)) << "Undo did not bring back the file's own pixels";
             break;
         case eFullScreen:
             EXPECT_TRUE(after.FullScreen);
@@ -268,9 +271,6 @@ protected:
             EXPECT_TRUE(seen || W().VornDirFileTree1->Selected()) << "the folder was not read again";
             break;
         }
-        }
-        if (row.Expect == eUndo) {
-            // Undo brought back the file's own pixels: the same as a fresh load.
         }
         User().CloseMenus();
         // Zoom and full screen are left for the next row.
