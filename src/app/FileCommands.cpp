@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProgressDialog>
 
 #include "app/CommandGuard.h"
 #include "app/GifPlayer.h"
@@ -205,6 +206,10 @@ void TFileCommands::ShowAgainIfGif(const QString& path, bool isGif)
 
 void TFileCommands::pmiDelFileClick(bool permanent)
 {
+    if (W.ThumbView->SelectedItems().size() > 1) {
+        DeleteSeveral(permanent);
+        return;
+    }
     const QString path = SelectedFile();
     if (path.isEmpty())
         return;
@@ -255,6 +260,70 @@ void TFileCommands::pmiDelFileClick(bool permanent)
         W.ThumbView->SetItemIndex(index);
     }
     W.ThumbView->DeleteSelected();
+}
+
+void TFileCommands::DeleteSeveral(bool permanent)
+{
+    TVornThumbView& view = *W.ThumbView;
+    const QString source = view.ImageDir();
+    QStringList names;
+    for (const int i : view.SelectedItems()) {
+        const QString name = view.FileInfos().Items(i)->FileName;
+        // Members of an archive are no files of their own to delete.
+        if (QFileInfo(source + name).isFile())
+            names << name;
+    }
+    if (names.isEmpty())
+        return;
+    const QString caption = TranslateText(QStringLiteral("Delete Picture"));
+    const QString question = permanent ? TranslateText(QStringLiteral("Are you sure to delete the %1 selected pictures?"))
+                                       : TranslateText(QStringLiteral("Move the %1 selected pictures to the trash?"));
+    if (!TMessageBox::Ask(&W, question.arg(names.size()), caption))
+        return;
+
+    QProgressDialog progress(caption, TranslateText(QStringLiteral("Cancel")), 0, int(names.size()), &W);
+    progress.setObjectName(QStringLiteral("dlgDeleteProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QStringList gone;
+    QStringList failures;
+    bool stoppedShown = false;
+    for (int i = 0; i < names.size(); ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        const QString path = source + names[i];
+        // As for one picture, a playing GIF stops before its file goes.
+        if (names[i] == W.FCurFileName) {
+            W.StopGifAnimation();
+            stoppedShown = true;
+        }
+        QString error;
+        bool deleted = false;
+        if (permanent) {
+            deleted = DeleteFileForGood(path, &error);
+        } else {
+            const TTrashResult trashed = MoveToTrash(path);
+            deleted = trashed.Ok;
+            error = TranslateText(trashed.Error);
+        }
+        if (deleted)
+            gone << names[i];
+        else
+            failures << names[i] + QStringLiteral(": ") + error;
+    }
+    progress.setValue(int(names.size()));
+    const QString shown = source + W.FCurFileName;
+    if (stoppedShown && !gone.contains(W.FCurFileName))
+        ShowAgainIfGif(shown, isGifName(shown));
+    // The progress window ran the event loop: the list may be another one now.
+    if (view.ImageDir() == source)
+        W.DropListedFiles(gone);
+    if (!failures.isEmpty())
+        TMessageBox::Show(&W,
+            TranslateText(QStringLiteral("These pictures could not be deleted:")) + QStringLiteral("\n\n")
+                + failures.join(QLatin1Char('\n')),
+            caption, TMessageBox::mbWarning);
 }
 
 void TFileCommands::ShellOpen(const QString& path, bool edit)

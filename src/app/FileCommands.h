@@ -22,7 +22,9 @@ public:
     void actOpenDirExecute();
     void actSaveAsExecute();
     void actSaveCurrPicExecute();
-    // Permanent deletes the file for good (Shift held); otherwise it goes to the trash.
+    // Permanent deletes the file for good (Shift held); otherwise it goes to
+    // the trash. With several pictures selected, all of them go after one
+    // question, with progress that can be cancelled.
     void pmiDelFileClick(bool permanent);
     void pmiShellOpenClick();
     void pmiShellEditClick();
@@ -54,6 +56,7 @@ private:
     void dlgSavePicTypeChange(QFileDialog& dialog, const QString& chosen);
     void ShellOpen(const QString& path, bool edit);
     void ShowAgainIfGif(const QString& path, bool isGif);
+    void DeleteSeveral(bool permanent);
 
     TfMain& W;
 };

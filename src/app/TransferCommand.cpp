@@ -153,25 +153,8 @@ void TfMain::TransferSelected(bool move, const QString& chosenFolder)
     if (progress)
         progress->setValue(int(names.size()));
     // The list may have been listed anew while a question was open.
-    if (!moved.isEmpty() && view.ImageDir() == source) {
-        const bool shownWent = moved.contains(FCurFileName);
-        if (shownWent)
-            StopGifAnimation();
-        view.RemoveItems(moved);
-        // The list keeps a selected picture that stayed without a word; when
-        // it is not the one that was shown, the shown one went and the kept
-        // one takes its place.
-        const int kept = view.ItemIndex();
-        if (shownWent && kept >= 0 && moved.contains(FCurFileName))
-            FPictureView->ThumbViewSelectItem(kept, true);
-        if (view.Count() == 0 && shownWent) {
-            FDispBitmap.SetSize(0, 0);
-            FCurFileName.clear();
-            FCurFilePath.clear();
-            FPictureView->ClearPicStatus();
-            PaintBox1->update();
-        }
-    }
+    if (view.ImageDir() == source)
+        DropListedFiles(moved);
     StatusBar1->SetPanelText(0, (move ? TranslateText(QStringLiteral("Pictures moved: %1"))
                                       : TranslateText(QStringLiteral("Pictures copied: %1")))
                                     .arg(done));
@@ -180,4 +163,28 @@ void TfMain::TransferSelected(bool move, const QString& chosenFolder)
                           TranslateText(QStringLiteral("These pictures could not be copied or moved:")) +
                               QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
                           caption, TMessageBox::mbWarning);
+}
+
+void TfMain::DropListedFiles(const QStringList& gone)
+{
+    if (gone.isEmpty())
+        return;
+    TVornThumbView& view = *ThumbView;
+    const bool shownWent = gone.contains(FCurFileName);
+    if (shownWent)
+        StopGifAnimation();
+    view.RemoveItems(gone);
+    // The list keeps a selected picture that stayed without a word; when it
+    // is not the one that was shown, the shown one went and the kept one
+    // takes its place.
+    const int kept = view.ItemIndex();
+    if (shownWent && kept >= 0 && gone.contains(FCurFileName))
+        FPictureView->ThumbViewSelectItem(kept, true);
+    if (view.Count() == 0 && shownWent) {
+        FDispBitmap.SetSize(0, 0);
+        FCurFileName.clear();
+        FCurFilePath.clear();
+        FPictureView->ClearPicStatus();
+        PaintBox1->update();
+    }
 }

@@ -85,6 +85,10 @@ public:
     // into a folder chosen in a folder dialog that starts at the last
     // target and lists the recent ones (or into Folder when given).
     void TransferSelected(bool move, const QString& folder = QString());
+    // Takes the records of files of the listed folder that are gone (moved
+    // or deleted) out of the list without listing it again; when the shown
+    // picture went, the picture now selected is shown, or none.
+    void DropListedFiles(const QStringList& gone);
     // The folders pictures were copied or moved to, the latest first.
     QStringList FTransferTargets;
 

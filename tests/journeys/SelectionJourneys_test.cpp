@@ -266,3 +266,85 @@ TEST_F(SelectionJourneys, ApplyRotationTurnsEverySelectedJpeg)
     EXPECT_EQ(ShownFile(), paths[1]);
     EXPECT_EQ(W().FOrientation, 1);
 }
+
+// Three pictures chosen by Ctrl+click go to the trash together from the
+// thumbnail pop-up after one question that counts them; the picture after
+// them is shown. Shift held on the item deletes the rest for good after its
+// own question, Escape first keeping them; one that vanished meanwhile is
+// named in the report of what could not be deleted, the others still go.
+TEST_F(SelectionJourneys, SeveralSelectedPicturesAreDeletedTogether)
+{
+    const QString folder = MakeFolder(QStringLiteral("del"),
+        {QStringLiteral("a.jpg=camera/Canon_40D.jpg"), QStringLiteral("b.jpg=camera/Nikon_D70.jpg"),
+            QStringLiteral("c.jpg=camera/Pentax_K10D.jpg"), QStringLiteral("d.jpg=camera/Sony_HDR-HC3.jpg"),
+            QStringLiteral("e.jpg=camera/Olympus_C8080WZ.jpg")});
+    const auto in = [&](const QString& name) { return folder + QLatin1Char('/') + name; };
+    const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/");
+    const QByteArray b = ReadTestFile(in(QStringLiteral("b.jpg")));
+    Start({in(QStringLiteral("a.jpg"))});
+    User().ClickThumb(QStringLiteral("b.jpg"));
+    User().CtrlClickThumb(QStringLiteral("c.jpg"));
+    User().CtrlClickThumb(QStringLiteral("e.jpg"));
+    User().RightClickThumb(QStringLiteral("c.jpg"));
+    ASSERT_EQ(SelectedAll(), QStringList({QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
+    const auto questionOf = [](QWidget* box) { return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text(); };
+    QString question;
+    User().WhenDialogShows([&](QWidget* box) {
+        question = questionOf(box);
+        TUser::PressIn(box, Qt::Key_Return);
+    });
+    User().ClickOpenMenuItem(W().Commands->pmiDelFile);
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_EQ(question, QStringLiteral("Move the 3 selected pictures to the trash?"));
+    for (const QString& name : {QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}) {
+        EXPECT_FALSE(QFile::exists(in(name))) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(trash + name)) << name.toStdString();
+    }
+    EXPECT_EQ(ReadTestFile(trash + QStringLiteral("b.jpg")), b);
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("d.jpg")}));
+    EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("d.jpg")}));
+    EXPECT_EQ(ShownFile(), in(QStringLiteral("d.jpg")));
+
+    // Shift on the item: the question for good; Escape keeps both.
+    const auto shiftDelete = [&] {
+        User().Press(QKeySequence(QKeySequence::SelectAll));
+        User().RightClickThumb(QStringLiteral("a.jpg"));
+        QMenu* menu = TUser::OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+            menu->actionGeometry(W().Commands->pmiDelFile).center());
+    };
+    User().WhenDialogShows([&](QWidget* box) {
+        question = questionOf(box);
+        TUser::PressIn(box, Qt::Key_Escape);
+    });
+    shiftDelete();
+    ASSERT_TRUE(User().DialogAnswered());
+    EXPECT_EQ(question, QStringLiteral("Are you sure to delete the 2 selected pictures?"));
+    EXPECT_TRUE(QFile::exists(in(QStringLiteral("a.jpg"))));
+    EXPECT_TRUE(QFile::exists(in(QStringLiteral("d.jpg"))));
+    EXPECT_EQ(Listed().size(), 2);
+
+    // a.jpg vanishes while the question is open: d.jpg still goes and
+    // a.jpg is named in the report.
+    QString report;
+    User().WhenDialogShows([&](QWidget* box) {
+        QFile::remove(in(QStringLiteral("a.jpg")));
+        User().WhenDialogShows([&](QWidget* warning) {
+            report = questionOf(warning);
+            TUser::PressIn(warning, Qt::Key_Return);
+        });
+        TUser::PressIn(box, Qt::Key_Return);
+    });
+    shiftDelete();
+    ASSERT_TRUE(User().DialogAnswered());
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_FALSE(QFile::exists(in(QStringLiteral("d.jpg"))));
+    EXPECT_FALSE(QFile::exists(trash + QStringLiteral("d.jpg"))) << "deleted for good went to the trash";
+    EXPECT_TRUE(report.startsWith(QStringLiteral("These pictures could not be deleted:"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("a.jpg"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("d.jpg"))) << report.toStdString();
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg")})) << "the file that could not be deleted left the list";
+}
