@@ -260,6 +260,7 @@ void TFileCommands::pmiDelFileClick(bool permanent)
         W.ThumbView->SetItemIndex(index);
     }
     W.ThumbView->DeleteSelected();
+    W.ShowPictureCount(W.ThumbView->Count());
 }
 
 void TFileCommands::DeleteSeveral(bool permanent)

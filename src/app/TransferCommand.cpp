@@ -174,6 +174,7 @@ void TfMain::DropListedFiles(const QStringList& gone)
     if (shownWent)
         StopGifAnimation();
     view.RemoveItems(gone);
+    ShowPictureCount(view.Count());
     // The list keeps a selected picture that stayed without a word; when it
     // is not the one that was shown, the shown one went and the kept one
     // takes its place.

@@ -610,9 +610,14 @@ void TfMain::ThumbViewFindDir(const QString& imageDir)
     StatusBar1->Panel(0)->repaint();
 }
 
+void TfMain::ShowPictureCount(int count)
+{
+    StatusBar1->SetPanelText(2, QStringLiteral("%1 %2").arg(count).arg(TranslateText(QStringLiteral("Pieces"))));
+}
+
 void TfMain::ThumbViewFindDirComplete(const QString& imageDir, int fileCount)
 {
-    StatusBar1->SetPanelText(2, QStringLiteral("%1 %2").arg(fileCount).arg(TranslateText(QStringLiteral("Pieces"))));
+    ShowPictureCount(fileCount);
     // A level inside an archive is no folder to come back to.
     if (fileCount > 0 && !ThumbView->ImageDir().contains(QLatin1Char('|')))
         AddRecentFolder(imageDir);

@@ -89,6 +89,8 @@ public:
     // or deleted) out of the list without listing it again; when the shown
     // picture went, the picture now selected is shown, or none.
     void DropListedFiles(const QStringList& gone);
+    // The number of listed pictures in its status panel.
+    void ShowPictureCount(int count);
     // The folders pictures were copied or moved to, the latest first.
     QStringList FTransferTargets;
 

@@ -299,6 +299,7 @@ TEST_F(PictureJourneys, DeleteToTheTrashAndForGood)
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/2.jpg");
     EXPECT_TRUE(QFile::exists(trash)) << trash.toStdString();
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("1.jpg"), QStringLiteral("3.jpg")}));
+    EXPECT_EQ(Panel(2), QStringLiteral("2 Pieces")) << "the count kept the deleted picture";
     EXPECT_EQ(Selected(), QStringLiteral("3.jpg"));
     EXPECT_EQ(ShownFile(), folder + QStringLiteral("/3.jpg"));
 

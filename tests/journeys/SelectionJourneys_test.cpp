@@ -87,6 +87,7 @@ TEST_F(SelectionJourneys, PicturesChosenByClicksMoveTogether)
     EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("c.jpg")}));
     EXPECT_EQ(ShownFile(), in(folder, "c.jpg"));
     EXPECT_EQ(Panel(0), QStringLiteral("Pictures moved: 3"));
+    EXPECT_EQ(Panel(2), QStringLiteral("3 Pieces"));
 
     User().Press(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("c.jpg"), QStringLiteral("e.jpg")}));
@@ -303,6 +304,7 @@ TEST_F(SelectionJourneys, SeveralSelectedPicturesAreDeletedTogether)
     }
     EXPECT_EQ(ReadTestFile(trash + QStringLiteral("b.jpg")), b);
     EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("d.jpg")}));
+    EXPECT_EQ(Panel(2), QStringLiteral("2 Pieces"));
     EXPECT_EQ(SelectedAll(), QStringList({QStringLiteral("d.jpg")}));
     EXPECT_EQ(ShownFile(), in(QStringLiteral("d.jpg")));
 
