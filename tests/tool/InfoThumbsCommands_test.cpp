@@ -1,6 +1,7 @@
 // Runs the built mirel-tool's info and thumbs commands on the test pictures.
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -119,7 +120,11 @@ TEST(ToolNames, Latin1NamesAreReadAndWrittenByTheirBytes)
         runToolWithLatin1Name(QStringLiteral("exec \"$0\" thumbs \"$1\" \"$2\""), src.path(), out.path());
     EXPECT_TRUE(thumbs.trimmed().endsWith("1 thumbnails, 0 failed")) << thumbs.constData();
     struct stat st {};
-    EXPECT_EQ(::stat((QFile::encodeName(out.path()) + "/lat\xe9.jpg.png").constData(), &st), 0);
+    const QByteArray thumb = QFile::encodeName(out.path()) + "/lat\xe9.jpg.png";
+    EXPECT_EQ(::stat(thumb.constData(), &st), 0);
+    // The temporary folders cannot remove names that are no UTF-8.
+    ::unlink(raw.constData());
+    ::unlink(thumb.constData());
 }
 
 TEST(ToolInfo, HeicAvifAndJxlShowTheirExifFields)
