@@ -316,6 +316,7 @@ TEST_F(PictureViewTest, TurningAPictureOverTheDecodeBoundShowsAnErrorInsteadOfSi
 TEST_F(PictureViewTest, PictureNamedInLatin1IsShownByItsBytes)
 {
     const QString plain = copyCamera(QStringLiteral("Canon_40D.jpg"));
+    const TByteNamesCleaner cleaner(dir.path());
     const QByteArray raw = QFile::encodeName(dir.path()) + "/lat\xe9.jpg";
     ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), raw.constData()), 0);
     const QString name = DecodeFileName(QByteArray("lat\xe9.jpg"));

@@ -321,6 +321,7 @@ TEST_F(FolderTree, ArchiveSettingsAreKeptForTheRegistry)
 TEST_F(FolderTree, FolderNamedInLatin1IsListedShownAndOpenedByItsBytes)
 {
     MakeEntry(Base, QStringLiteral("top/"));
+    const TByteNamesCleaner cleaner(Temp.path());
     const QByteArray raw = QFile::encodeName(Dir(QStringLiteral("top"))) + "/d\xe9";
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((raw + "/inner").constData(), 0755), 0);

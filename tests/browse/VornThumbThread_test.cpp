@@ -466,6 +466,7 @@ TEST_F(ThumbThreadTest, ANewListingNeverGetsResultsOfTheOldOne)
 TEST_F(ThumbThreadTest, NameThatIsNotUtf8IsListedAndMadeByItsBytes)
 {
     ASSERT_TRUE(WriteJpeg(Path("plain.jpg"), 160, 120));
+    const TByteNamesCleaner cleaner(Dir.path());
     const QByteArray raw = QFile::encodeName(Dir.path()) + "/lat\xe9.jpg";
     ASSERT_EQ(::rename(QFile::encodeName(Path("plain.jpg")).constData(), raw.constData()), 0);
     ListAndMake();

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,21 @@ QByteArray ReadTestFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TByteNamesCleaner::TByteNamesCleaner(const QString& folder)
+    : FFolder(QFile::encodeName(folder))
+{
+}
+
+TByteNamesCleaner::~TByteNamesCleaner()
+{
+    std::error_code ignored;
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder.toStdString(), ignored))
+        entries.push_back(entry.path());
+    for (const auto& entry : entries)
+        std::filesystem::remove_all(entry, ignored);
 }
 
 bool WriteTestFile(const QString& path, const QByteArray& bytes)

@@ -22,6 +22,20 @@ QByteArray ReadTestFile(const QString& path);
 // false when it cannot.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 
+// Removes what a folder holds by the bytes of the names when it goes out of
+// scope: Qt's temporary folders cannot remove names that are no UTF-8. Make
+// it after the temporary folder, so that it runs first.
+class TByteNamesCleaner {
+public:
+    explicit TByteNamesCleaner(const QString& folder);
+    ~TByteNamesCleaner();
+    TByteNamesCleaner(const TByteNamesCleaner&) = delete;
+    TByteNamesCleaner& operator=(const TByteNamesCleaner&) = delete;
+
+private:
+    QByteArray FFolder;
+};
+
 // Hang guard: runs Work on a thread of its own and waits at most TimeoutMs
 // for it. False when it had not finished by then; the thread is then left
 // running (what Work uses must outlive it), so that the test fails instead

@@ -48,6 +48,7 @@ TEST(FileNames, ValidNamesAreQtsOwnAndOthersShowReplacementCharacters)
 TEST(FileNames, FilesAndFoldersWithSuchNamesAreListedAndOpened)
 {
     QTemporaryDir temp;
+    const TByteNamesCleaner cleaner(temp.path());
     const QByteArray base = QFile::encodeName(temp.path());
     ASSERT_EQ(::mkdir((base + "/d\xe9").constData(), 0755), 0);
     const int fd = ::open((base + "/d\xe9/lat\xe9.jpg").constData(), O_WRONLY | O_CREAT, 0644);

@@ -1,7 +1,6 @@
 // Runs the built mirel-tool's info and thumbs commands on the test pictures.
 #include <cstdio>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -108,6 +107,8 @@ TEST(ToolNames, Latin1NamesAreReadAndWrittenByTheirBytes)
 {
     QTemporaryDir src;
     QTemporaryDir out;
+    const TByteNamesCleaner cleaner(src.path());
+    const TByteNamesCleaner cleanOut(out.path());
     const QByteArray raw = QFile::encodeName(src.path()) + "/lat\xe9.jpg";
     ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")), src.filePath(QStringLiteral("x"))));
     ASSERT_EQ(::rename(QFile::encodeName(src.filePath(QStringLiteral("x"))).constData(), raw.constData()), 0);
@@ -122,9 +123,6 @@ TEST(ToolNames, Latin1NamesAreReadAndWrittenByTheirBytes)
     struct stat st {};
     const QByteArray thumb = QFile::encodeName(out.path()) + "/lat\xe9.jpg.png";
     EXPECT_EQ(::stat(thumb.constData(), &st), 0);
-    // The temporary folders cannot remove names that are no UTF-8.
-    ::unlink(raw.constData());
-    ::unlink(thumb.constData());
 }
 
 TEST(ToolInfo, HeicAvifAndJxlShowTheirExifFields)
