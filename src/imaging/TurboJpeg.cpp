@@ -126,12 +126,26 @@ bool TurnJpegData(const QByteArray& jpeg, TJpegTurn turn, bool trim, QByteArray&
     // Without it a progressive file would come out baseline.
     if (isProgressive(jpeg))
         transform.options |= TJXOPT_PROGRESSIVE;
-    // Room for about the input's size up front: the result is as large,
-    // and a buffer grown from nothing would be copied over and over.
-    unsigned long resultSize = static_cast<unsigned long>(jpeg.size()) + 65536;
-    unsigned char* result = tjAlloc(static_cast<int>(std::min<unsigned long>(resultSize, 0x7FFFFFFF)));
-    if (!result)
-        resultSize = 0;
+    // The result is written straight into the returned array, so that no
+    // copy of megabytes is made. Its Huffman tables may be plainer than the
+    // input's, so the result can be a good deal larger: the room is half as
+    // large again (pages never written cost no memory). Only a result that
+    // does not fit goes through a buffer the library grows.
+    const qsizetype room = jpeg.size() + jpeg.size() / 2 + 65536;
+    if (room <= 0x7FFFFFFF) {
+        out.resize(room);
+        unsigned char* direct = reinterpret_cast<unsigned char*>(out.data());
+        unsigned long directSize = static_cast<unsigned long>(room);
+        if (tjTransform(handle.Get(), bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()), 1, &direct, &directSize,
+                        &transform, TJFLAG_NOREALLOC) == 0
+            && directSize > 0) {
+            out.resize(static_cast<qsizetype>(directSize));
+            return true;
+        }
+    }
+    out.clear();
+    unsigned char* result = nullptr;
+    unsigned long resultSize = 0;
     const int status = tjTransform(handle.Get(), bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()), 1, &result,
                                    &resultSize, &transform, 0);
     // A warning (damaged data that could be read past) still leaves a whole
