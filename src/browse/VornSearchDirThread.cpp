@@ -4,9 +4,16 @@
 #include "shell/FileAccess.h"
 #include "shell/ReadOnlyFile.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <QDateTime>
+#include <QThread>
 
 #include "imaging/DateTaken.h"
+#include "support/WorkerPool.h"
 
 QString IncludeTrailingSlash(const QString& folder)
 {
@@ -97,31 +104,97 @@ void TVornSearchDirThread::AddFile(const QString& rel)
     if (!FFileHandler)
         return;
     FBatch.append(rel);
-    if (FFactsHandler && FSortKey != TSortKey::Name) {
-        TSortFacts facts;
-        const QString path = FRoot + rel;
-        if (FSortKey == TSortKey::DateTaken) {
-            // One open of the file gives its size and time, and its head.
-            const TReadOnlyFile file(path);
-            if (file.IsOpen()) {
-                facts.Size = file.Size();
-                facts.Modified = file.ModifiedMSecs();
-                facts.Taken = ReadDateTaken(file);
-            }
-        }
-        if (facts.Modified == 0) {
-            const TFileStatus status = StatFile(path);
-            facts.Size = status.Size;
-            facts.Modified = status.Modified.isValid() ? status.Modified.toMSecsSinceEpoch() : 0;
-        }
-        FBatchFacts.push_back(facts);
-    }
     if (FBatch.size() >= BatchSize || FBatchAge.elapsed() >= BatchMilliseconds)
         FlushFiles();
 }
 
+TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& path, TSortKey key)
+{
+    TSortFacts facts;
+    if (key == TSortKey::DateTaken) {
+        // One open of the file gives its size and time, and its head.
+        const TReadOnlyFile file(path);
+        if (file.IsOpen()) {
+            facts.Size = file.Size();
+            facts.Modified = file.ModifiedMSecs();
+            facts.Taken = ReadDateTaken(file);
+        }
+    }
+    if (facts.Modified == 0) {
+        const TFileStatus status = StatFile(path);
+        facts.Size = status.Size;
+        facts.Modified = status.Modified.isValid() ? status.Modified.toMSecsSinceEpoch() : 0;
+    }
+    return facts;
+}
+
+namespace {
+
+// The part of a batch's facts one thread reads, and how many parts are
+// still being read. Shared with the workers, so that a search that is
+// cancelled can leave a worker stuck in a read behind.
+struct TFactsWork {
+    TFactsWork(QStringList paths, TSortKey key)
+        : Paths(std::move(paths))
+        , Key(key)
+        , Facts(static_cast<std::size_t>(Paths.size()))
+    {
+    }
+    void Read(qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from; i < to; ++i)
+            Facts[static_cast<std::size_t>(i)] = TVornSearchDirThread::ReadSortFacts(Paths[i], Key);
+        const std::lock_guard<std::mutex> lock(Mutex);
+        --PartsLeft;
+        AllRead.notify_all();
+    }
+    const QStringList Paths;
+    const TSortKey Key;
+    std::vector<TSortFacts> Facts;
+    std::mutex Mutex;
+    std::condition_variable AllRead;
+    int PartsLeft = 0;
+};
+
+} // namespace
+
+void TVornSearchDirThread::ReadBatchFacts()
+{
+    QStringList paths;
+    paths.reserve(FBatch.size());
+    for (const QString& rel : FBatch)
+        paths << FRoot + rel;
+    // Reading the heads is mostly waiting for the kernel, file by file: the
+    // batch is shared out among the cores, this thread taking a part too.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const qsizetype parts = std::min<qsizetype>(cores, (paths.size() + MinFilesPerPart - 1) / MinFilesPerPart);
+    if (parts <= 1) {
+        FBatchFacts.clear();
+        for (const QString& path : paths)
+            FBatchFacts.push_back(ReadSortFacts(path, FSortKey));
+        return;
+    }
+    if (!FFactsPool)
+        FFactsPool = std::make_unique<TWorkerPool>(cores - 1);
+    auto work = std::make_shared<TFactsWork>(std::move(paths), FSortKey);
+    const qsizetype count = work->Paths.size();
+    work->PartsLeft = int(parts);
+    for (qsizetype part = 1; part < parts; ++part)
+        FFactsPool->Submit([work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
+    work->Read(0, count / parts);
+    std::unique_lock<std::mutex> lock(work->Mutex);
+    while (work->PartsLeft > 0)
+        if (!work->AllRead.wait_for(lock, std::chrono::milliseconds(50), [&] { return work->PartsLeft == 0; })
+            && RunCancelled())
+            return;
+    FBatchFacts = std::move(work->Facts);
+}
+
 void TVornSearchDirThread::FlushFiles()
 {
+    FBatchFacts.clear();
+    if (!FBatch.isEmpty() && FFactsHandler && FSortKey != TSortKey::Name && !RunCancelled())
+        ReadBatchFacts();
     if (!FBatch.isEmpty() && !RunCancelled()) {
         Synchronize([this] {
             for (qsizetype n = 0; n < FBatch.size(); ++n) {

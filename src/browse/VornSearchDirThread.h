@@ -4,11 +4,13 @@
 // thread through synchronised calls, then an empty folder text as end mark.
 // When the list is sorted by something other than the name, it also reads
 // what each file is sorted by (size, times, the date taken from the file's
-// head), here rather than on the UI thread.
+// head), here rather than on the UI thread, shared out among the cores a
+// batch at a time.
 // Created idle by the view (UI thread); the walk runs on its own thread.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include "browse/VornThread.h"
 #include "names/ListOrder.h"
 #include "shell/DirReader.h"
+
+class TWorkerPool;
 
 class TVornSearchDirThread : public TVornThread {
 public:
@@ -51,6 +55,11 @@ public:
     // always before a folder is reported.
     static constexpr int BatchSize = 512;
     static constexpr int BatchMilliseconds = 30;
+    // Fewer files than this are not worth handing to another core.
+    static constexpr int MinFilesPerPart = 32;
+
+    // What a file is sorted by under Key; any thread.
+    static TSortFacts ReadSortFacts(const QString& path, TSortKey key);
 
 protected:
     void Execute() override;
@@ -60,6 +69,7 @@ private:
     void ReportFolder(const QString& folder);
     void AddFile(const QString& rel);
     void FlushFiles();
+    void ReadBatchFacts();
 
     TFolderHandler FFolderHandler;
     TFileHandler FFileHandler;
@@ -75,6 +85,8 @@ private:
     std::vector<TSortFacts> FBatchFacts;
     QElapsedTimer FBatchAge;
     TDirReader FReader;
+    // Made at the first batch whose facts are worth sharing out.
+    std::unique_ptr<TWorkerPool> FFactsPool;
 };
 
 // Folder with a trailing "/" (unchanged when empty).
