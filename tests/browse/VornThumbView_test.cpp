@@ -8,9 +8,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <map>
 #include <memory>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -635,6 +637,38 @@ TEST(SearchDirThreadTest, StopAskedForByAHandlerEndsTheSearchAtTheNextFile)
     thread->Restart(dir.path(), false, false);
     ASSERT_TRUE(thread->WaitUntilIdle());
     EXPECT_EQ(files, -1000000 + 2000);
+}
+
+// A folder large enough for its dates to be read on several threads: each
+// file's facts reach the handler with that file, whichever thread read them.
+// The dates taken run against the names, so a mix-up shows.
+TEST(SearchDirThreadTest, DatesReadOnSeveralThreadsArriveWithTheirOwnFiles)
+{
+    constexpr int kFiles = 1200;
+    QTemporaryDir dir;
+    const QByteArray photo = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    ASSERT_TRUE(photo.contains("2008:05:30 15:56:01"));
+    const QDateTime first(QDate(2001, 1, 1), QTime(0, 0));
+    const auto takenOf = [&](int i) { return first.addSecs(qint64(kFiles - i) * 3600); };
+    for (int i = 0; i < kFiles; ++i) {
+        QByteArray bytes = photo;
+        bytes.replace("2008:05:30 15:56:01", takenOf(i).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1());
+        ASSERT_TRUE(WriteTestFile(dir.path() + QString::asprintf("/p%04d.jpg", i), bytes));
+    }
+    QObject context;
+    TVornSearchDirThread thread(&context, dir.path(), nullptr, [](const QString&) {}, false, false);
+    std::map<QString, std::int64_t> taken;
+    int mismatched = 0;
+    thread.SetSortFacts(TSortKey::DateTaken, [&](const QString& file, const TSortFacts& facts) {
+        const int i = file.mid(1, 4).toInt();
+        taken[file] = facts.Taken;
+        if (facts.Taken != takenOf(i).toMSecsSinceEpoch() || facts.Size != photo.size())
+            ++mismatched;
+    });
+    thread.Restart(dir.path(), false, false);
+    ASSERT_TRUE(thread.WaitUntilIdle());
+    EXPECT_EQ(int(taken.size()), kFiles);
+    EXPECT_EQ(mismatched, 0);
 }
 
 TEST(SearchDirThreadTest, UnreadableFolderYieldsNothing)
