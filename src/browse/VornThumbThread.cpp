@@ -1,5 +1,6 @@
 #include "browse/VornThumbThread.h"
 
+#include <algorithm>
 #include <condition_variable>
 
 #include <QRect>
@@ -200,7 +201,14 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
                 const TVornFileInfo* info = FFileInfos->Items(index);
                 if (info->Thumbnail || info->ThumbFailed)
                     continue;
-                wanted.push_back({index, info->Serial(), info->FileName});
+                // A paint asks again for what is still being made: it is not
+                // made twice (a slow file would take every worker).
+                const std::uint64_t serial = info->Serial();
+                if (std::any_of(window.begin(), window.end(), [&](const std::shared_ptr<TJob>& job) {
+                        return job->Index == index && job->Serial == serial;
+                    }))
+                    continue;
+                wanted.push_back({index, serial, info->FileName});
             }
         }))
         return;

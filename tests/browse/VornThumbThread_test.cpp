@@ -487,7 +487,7 @@ TEST_F(ThumbThreadTest, StoppingGivesUpAWorkerStuckInARead)
     Thread().SetMaker(hang.Maker());
     View->ListDir(Dir.path(), false, false);
     Paint();
-    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1; })) << "entered " << hang.Entered();
 
     QElapsedTimer timer;
     timer.start();
