@@ -2,8 +2,9 @@
 // Shift+click, Shift+arrows and Ctrl+A while the shown picture follows the
 // current thumbnail; moved together into another folder through the File
 // menu, copied onto taken names answered once for all, a long move
-// cancelled half-way in its progress window, and several
-// JPEGs turned in their files at once.
+// cancelled half-way in its progress window, several JPEGs turned in their
+// files at once (and a long run of turns cancelled), and several deleted
+// after one question.
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include "common/TestSupport.h"
 #include "imaging/ExifTestSupport.h"
 #include "journeys/JourneyTest.h"
+#include "shell/MarkerFile.h"
 
 namespace {
 
@@ -349,4 +351,88 @@ TEST_F(SelectionJourneys, SeveralSelectedPicturesAreDeletedTogether)
     EXPECT_TRUE(report.contains(QStringLiteral("a.jpg"))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("d.jpg"))) << report.toStdString();
     EXPECT_EQ(Listed(), QStringList({QStringLiteral("a.jpg")})) << "the file that could not be deleted left the list";
+}
+
+// Thirty JPEGs remembered as turned right, all selected and turned in their
+// files: the first cannot be turned without dropping edge blocks, and its
+// question is answered "keep" after a while, long enough for the progress
+// window to expect a long run and show; its Cancel stops the turns between
+// two files. Each file is then either turned whole (its marker gone) or
+// exactly as it was, the turned ones come first, and the status bar counts
+// them.
+TEST_F(SelectionJourneys, CancellingALongTurnLeavesEachFileTurnedOrAsItWas)
+{
+    constexpr int kCount = 30;
+    constexpr int kPartial = 0;
+    const QString folder = MakeFolder(QStringLiteral("turnmany"));
+    QProcess crop;
+    crop.start(QStringLiteral("jpegtran"), {QStringLiteral("-copy"), QStringLiteral("all"), QStringLiteral("-crop"),
+        QStringLiteral("480x352+0+0"), TestDataPath(QStringLiteral("camera/Canon_PowerShot_S40.jpg"))});
+    ASSERT_TRUE(crop.waitForFinished(60000));
+    const QByteArray whole = crop.readAllStandardOutput();
+    const QByteArray partial = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    ASSERT_FALSE(whole.isEmpty());
+    QStringList paths;
+    std::vector<QByteArray> originals;
+    for (int i = 0; i < kCount; ++i) {
+        paths << folder + QString::asprintf("/p%03d.jpg", i);
+        originals.push_back(i == kPartial ? partial : whole);
+        ASSERT_TRUE(WriteTestFile(paths.last(), originals.back()));
+        ASSERT_TRUE(CreateMarkerFile(paths.last() + QStringLiteral("~90")));
+    }
+    Start({paths[0]});
+    User().Settle();
+    User().ClickThumb(QStringLiteral("p000.jpg"));
+    User().Press(QKeySequence(QKeySequence::SelectAll));
+    ASSERT_EQ(SelectedAll().size(), kCount);
+
+    QString question;
+    bool cancelled = false;
+    User().WhenDialogShows([&](QWidget* box) {
+        question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        QTest::qWait(700);
+        TUser::PressIn(box, Qt::Key_Escape);
+    });
+    User().WhenWindowShowsAtOnce(
+        QStringLiteral("dlgTurnProgress"),
+        [](QWidget* progress) {
+            auto* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            TUser::ClickIn(cancel);
+        },
+        &cancelled);
+    User().RightClickThumb(QStringLiteral("p000.jpg"));
+    User().ClickOpenMenuItem(MenuItem(W().Commands->pmPreview, "ApplyRotation2"));
+    ASSERT_TRUE(User().DialogAnswered());
+    User().Settle();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("p000.jpg"))) << question.toStdString();
+    EXPECT_TRUE(cancelled) << "the progress window never showed";
+
+    const QByteArray turnedScan = [&] {
+        QProcess turn;
+        turn.start(QStringLiteral("jpegtran"), {QStringLiteral("-rotate"), QStringLiteral("90")});
+        turn.waitForStarted();
+        turn.write(whole);
+        turn.closeWriteChannel();
+        turn.waitForFinished(60000);
+        return ScanData(turn.readAllStandardOutput());
+    }();
+    int turned = 0;
+    bool pastTheTurned = false;
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        const QByteArray now = ReadTestFile(paths[i]);
+        const bool marker = QFile::exists(paths[i] + QStringLiteral("~90"));
+        if (now == originals[static_cast<std::size_t>(i)]) {
+            EXPECT_TRUE(marker) << "an untouched file lost its marker";
+            pastTheTurned = pastTheTurned || i != kPartial;
+            continue;
+        }
+        ++turned;
+        EXPECT_FALSE(pastTheTurned) << "a file after an untouched one was turned";
+        EXPECT_EQ(ScanData(now), turnedScan);
+        EXPECT_FALSE(marker) << "a turned file kept its marker";
+    }
+    EXPECT_LT(turned, kCount - 1) << "Cancel did not stop the turns";
+    EXPECT_EQ(Panel(0), QStringLiteral("Pictures turned in their files: %1").arg(turned));
 }
