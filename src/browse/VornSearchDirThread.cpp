@@ -2,6 +2,7 @@
 
 #include "shell/DirReader.h"
 #include "shell/FileAccess.h"
+#include "shell/FileStamp.h"
 #include "shell/ReadOnlyFile.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include "imaging/DateTaken.h"
+#include "imaging/DateTakenStore.h"
 #include "support/WorkerPool.h"
 
 QString IncludeTrailingSlash(const QString& folder)
@@ -54,8 +56,16 @@ void TVornSearchDirThread::Execute()
     while (WaitForWake()) {
         FBatch.clear();
         FBatchAge.start();
+        // Members of an archive have no stamps to keep dates by.
+        if (FFactsHandler && FSortKey == TSortKey::DateTaken && !FDateStoreFolder.isEmpty()
+            && !FRoot.contains(QLatin1Char('|')))
+            FDates = std::make_shared<TDateTakenStore>(FRoot, FDateStoreFolder);
         SearchFolder(QString());
         FlushFiles();
+        // Only a whole listing says which files are gone.
+        if (FDates && !RunCancelled())
+            FDates->Save();
+        FDates.reset();
         if (FFolderHandler)
             ReportFolder(QString());
     }
@@ -108,16 +118,32 @@ void TVornSearchDirThread::AddFile(const QString& rel)
         FlushFiles();
 }
 
-TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& path, TSortKey key)
+TSortFacts TVornSearchDirThread::ReadSortFacts(
+    const QString& path, TSortKey key, const TDateTakenStore* dates, const QString& name, TFileStamp* stamp)
 {
     TSortFacts facts;
     if (key == TSortKey::DateTaken) {
+        // A date kept from an earlier listing needs only the file's status.
+        if (dates) {
+            const TFileStamp now = StampOfFile(path);
+            std::int64_t taken = 0;
+            if (dates->Find(name, now, taken)) {
+                facts.Size = now.Size;
+                facts.Modified = now.ModifiedNs / 1000000;
+                facts.Taken = taken;
+                if (stamp)
+                    *stamp = now;
+                return facts;
+            }
+        }
         // One open of the file gives its size and time, and its head.
         const TReadOnlyFile file(path);
         if (file.IsOpen()) {
             facts.Size = file.Size();
             facts.Modified = file.ModifiedMSecs();
             facts.Taken = ReadDateTaken(file);
+            if (stamp)
+                *stamp = file.Stamp();
         }
     }
     if (facts.Modified == 0) {
@@ -134,23 +160,31 @@ namespace {
 // still being read. Shared with the workers, so that a search that is
 // cancelled can leave a worker stuck in a read behind.
 struct TFactsWork {
-    TFactsWork(QStringList paths, TSortKey key)
-        : Paths(std::move(paths))
+    TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TDateTakenStore> dates)
+        : Names(std::move(names))
+        , Root(root)
         , Key(key)
-        , Facts(static_cast<std::size_t>(Paths.size()))
+        , Dates(std::move(dates))
+        , Facts(static_cast<std::size_t>(Names.size()))
+        , Stamps(static_cast<std::size_t>(Names.size()))
     {
     }
     void Read(qsizetype from, qsizetype to)
     {
-        for (qsizetype i = from; i < to; ++i)
-            Facts[static_cast<std::size_t>(i)] = TVornSearchDirThread::ReadSortFacts(Paths[i], Key);
+        for (qsizetype i = from; i < to; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root + Names[i], Key, Dates.get(), Names[i], &Stamps[at]);
+        }
         const std::lock_guard<std::mutex> lock(Mutex);
         --PartsLeft;
         AllRead.notify_all();
     }
-    const QStringList Paths;
+    const QStringList Names;
+    const QString Root;
     const TSortKey Key;
+    const std::shared_ptr<const TDateTakenStore> Dates;
     std::vector<TSortFacts> Facts;
+    std::vector<TFileStamp> Stamps;
     std::mutex Mutex;
     std::condition_variable AllRead;
     int PartsLeft = 0;
@@ -160,33 +194,31 @@ struct TFactsWork {
 
 void TVornSearchDirThread::ReadBatchFacts()
 {
-    QStringList paths;
-    paths.reserve(FBatch.size());
-    for (const QString& rel : FBatch)
-        paths << FRoot + rel;
+    auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FDates);
+    const qsizetype count = work->Names.size();
     // Reading the heads is mostly waiting for the kernel, file by file: the
     // batch is shared out among the cores, this thread taking a part too.
     const int cores = std::max(1, QThread::idealThreadCount());
-    const qsizetype parts = std::min<qsizetype>(cores, (paths.size() + MinFilesPerPart - 1) / MinFilesPerPart);
-    if (parts <= 1) {
-        FBatchFacts.clear();
-        for (const QString& path : paths)
-            FBatchFacts.push_back(ReadSortFacts(path, FSortKey));
-        return;
+    const qsizetype parts = std::min<qsizetype>(cores, (count + MinFilesPerPart - 1) / MinFilesPerPart);
+    work->PartsLeft = int(std::max<qsizetype>(parts, 1));
+    if (parts > 1) {
+        if (!FFactsPool)
+            FFactsPool = std::make_unique<TWorkerPool>(cores - 1);
+        for (qsizetype part = 1; part < parts; ++part)
+            FFactsPool->Submit(
+                [work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
     }
-    if (!FFactsPool)
-        FFactsPool = std::make_unique<TWorkerPool>(cores - 1);
-    auto work = std::make_shared<TFactsWork>(std::move(paths), FSortKey);
-    const qsizetype count = work->Paths.size();
-    work->PartsLeft = int(parts);
-    for (qsizetype part = 1; part < parts; ++part)
-        FFactsPool->Submit([work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
-    work->Read(0, count / parts);
+    work->Read(0, parts > 1 ? count / parts : count);
     std::unique_lock<std::mutex> lock(work->Mutex);
     while (work->PartsLeft > 0)
         if (!work->AllRead.wait_for(lock, std::chrono::milliseconds(50), [&] { return work->PartsLeft == 0; })
             && RunCancelled())
             return;
+    if (FDates)
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            FDates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
+        }
     FBatchFacts = std::move(work->Facts);
 }
 

@@ -5,7 +5,8 @@
 // When the list is sorted by something other than the name, it also reads
 // what each file is sorted by (size, times, the date taken from the file's
 // head), here rather than on the UI thread, shared out among the cores a
-// batch at a time.
+// batch at a time; dates taken are kept between listings in a store in the
+// user's cache, so that a folder listed again needs each file's status only.
 // Created idle by the view (UI thread); the walk runs on its own thread.
 #pragma once
 
@@ -21,7 +22,9 @@
 #include "names/ListOrder.h"
 #include "shell/DirReader.h"
 
+class TDateTakenStore;
 class TWorkerPool;
+struct TFileStamp;
 
 class TVornSearchDirThread : public TVornThread {
 public:
@@ -58,8 +61,15 @@ public:
     // Fewer files than this are not worth handing to another core.
     static constexpr int MinFilesPerPart = 32;
 
-    // What a file is sorted by under Key; any thread.
-    static TSortFacts ReadSortFacts(const QString& path, TSortKey key);
+    // Where the dates taken of listings sorted by them are kept between
+    // listings (none when empty); only while idle.
+    void SetDateStoreFolder(const QString& folder) { FDateStoreFolder = folder; }
+
+    // What the file Path (Name in the listing) is sorted by under Key; any
+    // thread. A date taken in Dates for the file's stamp is used without
+    // opening the file; Stamp gets the stamp the facts belong to.
+    static TSortFacts ReadSortFacts(const QString& path, TSortKey key, const TDateTakenStore* dates = nullptr,
+                                    const QString& name = QString(), TFileStamp* stamp = nullptr);
 
 protected:
     void Execute() override;
@@ -87,6 +97,9 @@ private:
     TDirReader FReader;
     // Made at the first batch whose facts are worth sharing out.
     std::unique_ptr<TWorkerPool> FFactsPool;
+    QString FDateStoreFolder;
+    // The dates kept for the listing under way; shared with the workers.
+    std::shared_ptr<TDateTakenStore> FDates;
 };
 
 // Folder with a trailing "/" (unchanged when empty).

@@ -17,6 +17,7 @@
 #include "browse/VornThumbDelegate.h"
 #include "browse/VornThumbModel.h"
 #include "browse/VornThumbThread.h"
+#include "imaging/DateTakenStore.h"
 #include "imaging/RawCodec.h"
 #include "shell/FileNames.h"
 #include "support/VornTranslator.h"
@@ -51,6 +52,7 @@ bool StartsWithBytes(const QByteArray& name, const QByteArray& prefix)
 
 TVornThumbView::TVornThumbView(QWidget* parent)
     : QListView(parent)
+    , FDateStoreFolder(TDateTakenStore::DefaultFolder())
     , FThumbColor(clBtnFace)
 {
     setObjectName(QStringLiteral("ThumbView"));
@@ -338,6 +340,7 @@ void TVornThumbView::RunListing(const TListRequest& request)
         FindDir(QString());
     } else {
         FSearchThread->SetReader(FDirReader);
+        FSearchThread->SetDateStoreFolder(FDateStoreFolder);
         FSearchThread->SetSortFacts(FSortOptions.Key, [this](const QString& file, const TSortFacts& facts) {
             // The file handler has just added the record, unless the name
             // is no picture's.

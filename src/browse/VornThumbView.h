@@ -119,6 +119,9 @@ public:
     // The order of the list; takes effect at the next listing, whose search
     // also reads what the files are sorted by.
     void SetSortOptions(const TSortOptions& options) { FSortOptions = options; }
+    // Where dates taken are kept between listings sorted by them (the user's
+    // cache unless set; none when empty). Takes effect at the next listing.
+    void SetDateStoreFolder(const QString& folder) { FDateStoreFolder = folder; }
     const TSortOptions& SortOptions() const { return FSortOptions; }
     // How long StopThreads waits for each thread, and a listing for the
     // thumbnail thread, before giving it up.
@@ -261,6 +264,7 @@ private:
 
     TVornFileInfoList FFileInfos;
     TSortOptions FSortOptions;
+    QString FDateStoreFolder;
     TVornThumbModel* FModel = nullptr;
     TVornThumbDelegate* FDelegate = nullptr;
     TColor FThumbColor;

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "shell/FileStamp.h"
+
 class TReadOnlyFile {
 public:
     explicit TReadOnlyFile(const QString& path);
@@ -20,6 +22,8 @@ public:
     qint64 Size() const { return FSize; }
     // The modification time in milliseconds since the epoch.
     qint64 ModifiedMSecs() const { return FModified; }
+    // The stamp of the open file, from the same status call.
+    const TFileStamp& Stamp() const { return FStamp; }
     // Up to length bytes from offset; fewer at the end of the file or on an
     // error, none when closed.
     QByteArray ReadAt(qint64 offset, qint64 length) const;
@@ -28,4 +32,5 @@ private:
     int FFd = -1;
     qint64 FSize = 0;
     qint64 FModified = 0;
+    TFileStamp FStamp;
 };

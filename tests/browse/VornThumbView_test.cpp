@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include <QApplication>
@@ -29,8 +29,10 @@
 #include "browse/VornThumbView.h"
 #include "common/TestSupport.h"
 #include "effects/Color.h"
+#include "imaging/DateTakenStore.h"
 #include "imaging/RawCodec.h"
 #include "shell/DirReader.h"
+#include "shell/FileStamp.h"
 
 using namespace thumbtest;
 
@@ -669,6 +671,53 @@ TEST(SearchDirThreadTest, DatesReadOnSeveralThreadsArriveWithTheirOwnFiles)
     ASSERT_TRUE(thread.WaitUntilIdle());
     EXPECT_EQ(int(taken.size()), kFiles);
     EXPECT_EQ(mismatched, 0);
+}
+
+// A folder listed again by date taken takes the dates kept from the last
+// listing without reading the files (a date planted in the store shows
+// it); a file changed since is read again and its new date kept.
+TEST(SearchDirThreadTest, DatesKeptFromTheLastListingServeUntilTheFileChanges)
+{
+    QTemporaryDir dir;
+    QTemporaryDir cache;
+    const QString store = cache.path() + QStringLiteral("/dates");
+    const QByteArray photo = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    const QString a = dir.path() + QStringLiteral("/a.jpg");
+    ASSERT_TRUE(WriteTestFile(a, photo));
+    ASSERT_TRUE(WriteTestFile(dir.path() + QStringLiteral("/b.jpg"), photo));
+    const std::int64_t real = QDateTime(QDate(2008, 5, 30), QTime(15, 56, 1)).toMSecsSinceEpoch();
+    QObject context;
+    TVornSearchDirThread thread(&context, dir.path(), nullptr, [](const QString&) {}, false, false);
+    thread.SetDateStoreFolder(store);
+    std::map<QString, std::int64_t> taken;
+    thread.SetSortFacts(TSortKey::DateTaken, [&](const QString& file, const TSortFacts& facts) { taken[file] = facts.Taken; });
+    const auto list = [&] {
+        taken.clear();
+        thread.Restart(dir.path(), false, false);
+        EXPECT_TRUE(thread.WaitUntilIdle());
+    };
+    list();
+    EXPECT_EQ(taken[QStringLiteral("a.jpg")], real);
+    EXPECT_TRUE(QFile::exists(store + QLatin1Char('/') + TDateTakenStore::FileNameFor(IncludeTrailingSlash(dir.path()))));
+
+    {
+        TDateTakenStore planted(IncludeTrailingSlash(dir.path()), store);
+        planted.Keep(QStringLiteral("a.jpg"), StampOfFile(a), 42);
+        planted.Keep(QStringLiteral("b.jpg"), StampOfFile(dir.path() + QStringLiteral("/b.jpg")), real);
+        ASSERT_TRUE(planted.Save());
+    }
+    list();
+    EXPECT_EQ(taken[QStringLiteral("a.jpg")], 42) << "the file was read although its date was kept";
+    EXPECT_EQ(taken[QStringLiteral("b.jpg")], real);
+
+    QThread::msleep(20);
+    ASSERT_TRUE(WriteTestFile(a, photo));
+    list();
+    EXPECT_EQ(taken[QStringLiteral("a.jpg")], real) << "a changed file kept its old date";
+    const TDateTakenStore after(IncludeTrailingSlash(dir.path()), store);
+    std::int64_t kept = 0;
+    EXPECT_TRUE(after.Find(QStringLiteral("a.jpg"), StampOfFile(a), kept));
+    EXPECT_EQ(kept, real);
 }
 
 TEST(SearchDirThreadTest, UnreadableFolderYieldsNothing)

@@ -1,0 +1,55 @@
+// TDateTakenStore: the dates taken of a listing's pictures kept between
+// listings, so that a folder sorted by date taken again needs only the
+// status of each file, not its head. One store per listed folder, a file in
+// the user's cache (names relative to the folder, each with the stamp of the
+// file its date was read from); an entry counts only while the file still
+// has that stamp. What a listing did not meet is dropped when it is saved.
+//
+// Made, filled and saved by one thread (the folder search); Find may be
+// called from several threads at once while nothing is kept or saved.
+#pragma once
+
+#include <cstdint>
+
+#include <QHash>
+#include <QString>
+
+#include "shell/FileStamp.h"
+
+class TDateTakenStore {
+public:
+    // The store of the listed folder Root, read from the file for it in
+    // Folder (nothing is read or written when Folder is empty). A missing,
+    // damaged or foreign file gives an empty store.
+    TDateTakenStore(const QString& root, const QString& folder);
+
+    // Where the stores are kept: "mirel/dates" in the user's cache folder.
+    static QString DefaultFolder();
+    // Files larger than this are not read.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+    // The date taken kept for Name (relative to the root) when it was read
+    // from a file of this stamp.
+    bool Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const;
+    // Keeps what this listing met; an unchanged entry costs nothing.
+    void Keep(const QString& name, const TFileStamp& stamp, std::int64_t taken);
+    // Writes what this listing met (through a temporary file), when it
+    // differs from what was read. False when the file could not be written.
+    bool Save();
+
+    // The name of the store's file for Root.
+    static QString FileNameFor(const QString& root);
+
+private:
+    struct TEntry {
+        TFileStamp Stamp;
+        std::int64_t Taken = 0;
+    };
+    void Load();
+
+    QString FRoot;
+    QString FFile;
+    QHash<QString, TEntry> FRead;
+    QHash<QString, TEntry> FMet;
+    bool FChanged = false;
+};
