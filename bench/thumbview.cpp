@@ -11,7 +11,8 @@
 //   before (the dates come from the store kept between listings, each
 //   file's status checked) against BM_ListDir5kSorted/0, the same folder
 //   sorted by name; goal: at most 1.5 times as long. /2: the same without
-//   a store (each file's head read, on every core), as at a first listing.
+//   a store (each file's head read, on every core), as at a first listing;
+//   /3: sorted by date modified (each file's status only), for the floor.
 // - BM_ScrollPeakRss: scrolling page by page through a 2,000-picture folder
 //   until every thumbnail is made; counters: peak resident size (VmHWM).
 // Pictures: MIREL_PHOTO_CORPUS (default /tmp/mirel-corpus, made with
@@ -210,7 +211,9 @@ void BM_ListDir5kSorted(benchmark::State& state)
     }
     auto view = MakeView(5, 6);
     TSortOptions options;
-    options.Key = state.range(0) ? TSortKey::DateTaken : TSortKey::Name;
+    options.Key = state.range(0) == 3 ? TSortKey::DateModified
+                  : state.range(0)    ? TSortKey::DateTaken
+                                      : TSortKey::Name;
     view->SetSortOptions(options);
     view->SetDateStoreFolder(state.range(0) == 1 ? Temp().path() + QStringLiteral("/dates") : QString());
     // The store is filled by a first listing, as by a person's first visit.
@@ -308,7 +311,7 @@ void BM_ScrollPeakRss(benchmark::State& state)
 
 BENCHMARK(BM_FindSortReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListDir100k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListDir5kSorted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListDir5kSorted)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MirelToolThumbsReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_VisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ScrollPeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,8 +1,8 @@
 #include "browse/VornSearchDirThread.h"
 
 #include "shell/DirReader.h"
-#include "shell/FileAccess.h"
 #include "shell/FileStamp.h"
+#include "shell/FolderStamps.h"
 #include "shell/ReadOnlyFile.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <QDateTime>
 #include <QThread>
 
 #include "imaging/DateTaken.h"
@@ -66,6 +65,7 @@ void TVornSearchDirThread::Execute()
         if (FDates && !RunCancelled())
             FDates->Save();
         FDates.reset();
+        FFolder.reset();
         if (FFolderHandler)
             ReportFolder(QString());
     }
@@ -118,39 +118,37 @@ void TVornSearchDirThread::AddFile(const QString& rel)
         FlushFiles();
 }
 
-TSortFacts TVornSearchDirThread::ReadSortFacts(
-    const QString& path, TSortKey key, const TDateTakenStore* dates, const QString& name, TFileStamp* stamp)
+TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QString& name, TSortKey key,
+    const TFolderStamps& folder, const TDateTakenStore* dates, TFileStamp* stamp)
 {
     TSortFacts facts;
     if (key == TSortKey::DateTaken) {
         // A date kept from an earlier listing needs only the file's status.
-        if (dates) {
-            const TFileStamp now = StampOfFile(path);
-            std::int64_t taken = 0;
-            if (dates->Find(name, now, taken)) {
-                facts.Size = now.Size;
-                facts.Modified = now.ModifiedNs / 1000000;
-                facts.Taken = taken;
-                if (stamp)
-                    *stamp = now;
-                return facts;
-            }
+        TFileStamp now;
+        std::int64_t taken = 0;
+        if (dates && dates->Lookup(name, now, taken)) {
+            facts.Size = now.Size;
+            facts.Modified = now.ModifiedNs / 1000000;
+            facts.Taken = taken;
+            if (stamp)
+                *stamp = now;
+            return facts;
         }
         // One open of the file gives its size and time, and its head.
-        const TReadOnlyFile file(path);
+        const TReadOnlyFile file(root + name);
         if (file.IsOpen()) {
             facts.Size = file.Size();
             facts.Modified = file.ModifiedMSecs();
             facts.Taken = ReadDateTaken(file);
             if (stamp)
                 *stamp = file.Stamp();
+            return facts;
         }
     }
-    if (facts.Modified == 0) {
-        const TFileStatus status = StatFile(path);
-        facts.Size = status.Size;
-        facts.Modified = status.Modified.isValid() ? status.Modified.toMSecsSinceEpoch() : 0;
-    }
+    // Size and times need the file's status alone.
+    const TFileStamp status = folder.Of(name);
+    facts.Size = status.Size;
+    facts.Modified = status.ModifiedNs / 1000000;
     return facts;
 }
 
@@ -160,10 +158,12 @@ namespace {
 // still being read. Shared with the workers, so that a search that is
 // cancelled can leave a worker stuck in a read behind.
 struct TFactsWork {
-    TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TDateTakenStore> dates)
+    TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TFolderStamps> folder,
+        std::shared_ptr<const TDateTakenStore> dates)
         : Names(std::move(names))
         , Root(root)
         , Key(key)
+        , Folder(std::move(folder))
         , Dates(std::move(dates))
         , Facts(static_cast<std::size_t>(Names.size()))
         , Stamps(static_cast<std::size_t>(Names.size()))
@@ -173,7 +173,7 @@ struct TFactsWork {
     {
         for (qsizetype i = from; i < to; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root + Names[i], Key, Dates.get(), Names[i], &Stamps[at]);
+            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, Dates.get(), &Stamps[at]);
         }
         const std::lock_guard<std::mutex> lock(Mutex);
         --PartsLeft;
@@ -182,6 +182,7 @@ struct TFactsWork {
     const QStringList Names;
     const QString Root;
     const TSortKey Key;
+    const std::shared_ptr<const TFolderStamps> Folder;
     const std::shared_ptr<const TDateTakenStore> Dates;
     std::vector<TSortFacts> Facts;
     std::vector<TFileStamp> Stamps;
@@ -194,7 +195,9 @@ struct TFactsWork {
 
 void TVornSearchDirThread::ReadBatchFacts()
 {
-    auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FDates);
+    if (!FFolder)
+        FFolder = std::make_shared<TFolderStamps>(FRoot);
+    auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FFolder, FDates);
     const qsizetype count = work->Names.size();
     // Reading the heads is mostly waiting for the kernel, file by file: the
     // batch is shared out among the cores, this thread taking a part too.

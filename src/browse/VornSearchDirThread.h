@@ -23,6 +23,7 @@
 #include "shell/DirReader.h"
 
 class TDateTakenStore;
+class TFolderStamps;
 class TWorkerPool;
 struct TFileStamp;
 
@@ -65,11 +66,12 @@ public:
     // listings (none when empty); only while idle.
     void SetDateStoreFolder(const QString& folder) { FDateStoreFolder = folder; }
 
-    // What the file Path (Name in the listing) is sorted by under Key; any
-    // thread. A date taken in Dates for the file's stamp is used without
-    // opening the file; Stamp gets the stamp the facts belong to.
-    static TSortFacts ReadSortFacts(const QString& path, TSortKey key, const TDateTakenStore* dates = nullptr,
-                                    const QString& name = QString(), TFileStamp* stamp = nullptr);
+    // What the file Name of the folder Root (held open as Folder) is sorted
+    // by under Key; any thread. A date taken in Dates for the file's stamp is
+    // used without opening the file; Stamp gets the stamp the date belongs to.
+    static TSortFacts ReadSortFacts(const QString& root, const QString& name, TSortKey key,
+                                    const TFolderStamps& folder, const TDateTakenStore* dates = nullptr,
+                                    TFileStamp* stamp = nullptr);
 
 protected:
     void Execute() override;
@@ -98,7 +100,9 @@ private:
     // Made at the first batch whose facts are worth sharing out.
     std::unique_ptr<TWorkerPool> FFactsPool;
     QString FDateStoreFolder;
-    // The dates kept for the listing under way; shared with the workers.
+    // The listed folder held open, and the dates kept for it, for the
+    // listing under way; shared with the workers.
+    std::shared_ptr<TFolderStamps> FFolder;
     std::shared_ptr<TDateTakenStore> FDates;
 };
 

@@ -9,6 +9,7 @@
 
 #include "shell/AtomicFile.h"
 #include "shell/FileNames.h"
+#include "shell/FolderStamps.h"
 #include "shell/ReadOnlyFile.h"
 
 namespace {
@@ -84,9 +85,12 @@ private:
 TDateTakenStore::TDateTakenStore(const QString& root, const QString& folder)
     : FRoot(root)
     , FFile(folder.isEmpty() ? QString() : folder + QLatin1Char('/') + FileNameFor(root))
+    , FFolder(std::make_unique<TFolderStamps>(root))
 {
     Load();
 }
+
+TDateTakenStore::~TDateTakenStore() = default;
 
 QString TDateTakenStore::DefaultFolder()
 {
@@ -150,26 +154,41 @@ bool TDateTakenStore::Find(const QString& name, const TFileStamp& stamp, std::in
     return true;
 }
 
+bool TDateTakenStore::Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken) const
+{
+    stamp = FFolder->Of(name);
+    return Find(name, stamp, taken);
+}
+
 void TDateTakenStore::Keep(const QString& name, const TFileStamp& stamp, std::int64_t taken)
 {
     if (!stamp.Valid())
         return;
-    const auto it = FRead.constFind(name);
-    if (it == FRead.constEnd() || it->Stamp != stamp || it->Taken != taken)
-        FChanged = true;
-    FMet.insert(name, TEntry{stamp, taken});
+    const auto it = FRead.find(name);
+    if (it != FRead.end() && it->Stamp == stamp && it->Taken == taken) {
+        if (!it->Met) {
+            it->Met = true;
+            ++FMetCount;
+        }
+        return;
+    }
+    FNew.insert(name, TEntry{stamp, taken, true});
 }
 
 bool TDateTakenStore::Save()
 {
-    if (FFile.isEmpty() || (!FChanged && FMet.size() == FRead.size()))
+    if (FFile.isEmpty() || (FNew.isEmpty() && FMetCount == FRead.size()))
         return true;
+    QHash<QString, TEntry> kept = FNew;
+    for (auto it = FRead.constBegin(); it != FRead.constEnd(); ++it)
+        if (it->Met && !kept.contains(it.key()))
+            kept.insert(it.key(), *it);
     QByteArray out(kMagic, sizeof kMagic);
     const QByteArray root = EncodeFileName(FRoot);
     putU32(out, quint32(root.size()));
     out += root;
-    putU32(out, quint32(FMet.size()));
-    for (auto it = FMet.constBegin(); it != FMet.constEnd(); ++it) {
+    putU32(out, quint32(kept.size()));
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
         const QByteArray name = EncodeFileName(it.key());
         putU32(out, quint32(name.size()));
         out += name;
@@ -189,7 +208,10 @@ bool TDateTakenStore::Save()
     if (!WriteFileAtomically(FFile, out))
         return false;
     QFile::setPermissions(FFile, QFile::ReadOwner | QFile::WriteOwner);
-    FRead = FMet;
-    FChanged = false;
+    for (TEntry& entry : kept)
+        entry.Met = false;
+    FRead = std::move(kept);
+    FNew.clear();
+    FMetCount = 0;
     return true;
 }

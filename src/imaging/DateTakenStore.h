@@ -10,11 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QHash>
 #include <QString>
 
 #include "shell/FileStamp.h"
+
+class TFolderStamps;
 
 class TDateTakenStore {
 public:
@@ -22,6 +25,9 @@ public:
     // Folder (nothing is read or written when Folder is empty). A missing,
     // damaged or foreign file gives an empty store.
     TDateTakenStore(const QString& root, const QString& folder);
+    ~TDateTakenStore();
+    TDateTakenStore(const TDateTakenStore&) = delete;
+    TDateTakenStore& operator=(const TDateTakenStore&) = delete;
 
     // Where the stores are kept: "mirel/dates" in the user's cache folder.
     static QString DefaultFolder();
@@ -31,6 +37,9 @@ public:
     // The date taken kept for Name (relative to the root) when it was read
     // from a file of this stamp.
     bool Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const;
+    // Takes the stamp the file Name has now (looked up from the root folder
+    // held open) and finds its date by it.
+    bool Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken) const;
     // Keeps what this listing met; an unchanged entry costs nothing.
     void Keep(const QString& name, const TFileStamp& stamp, std::int64_t taken);
     // Writes what this listing met (through a temporary file), when it
@@ -44,12 +53,17 @@ private:
     struct TEntry {
         TFileStamp Stamp;
         std::int64_t Taken = 0;
+        // Met by this listing as it was kept.
+        bool Met = false;
     };
     void Load();
 
     QString FRoot;
     QString FFile;
+    std::unique_ptr<TFolderStamps> FFolder;
+    // What was read, and what this listing found new or changed: most
+    // files are only marked met, without a copy of their names.
     QHash<QString, TEntry> FRead;
-    QHash<QString, TEntry> FMet;
-    bool FChanged = false;
+    QHash<QString, TEntry> FNew;
+    qsizetype FMetCount = 0;
 };

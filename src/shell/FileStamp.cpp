@@ -4,16 +4,21 @@
 
 #include "shell/FileNames.h"
 
+TFileStamp StampOfStatus(const struct stat& status)
+{
+    TFileStamp stamp;
+    stamp.Size = static_cast<qint64>(status.st_size);
+    stamp.ModifiedNs = static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.ChangedNs = static_cast<qint64>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    stamp.Inode = static_cast<quint64>(status.st_ino);
+    return stamp;
+}
+
 TFileStamp StampOfFile(const QString& path)
 {
     const QByteArray native = EncodeFileName(path);
     struct stat st { };
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return TFileStamp();
-    TFileStamp stamp;
-    stamp.Size = static_cast<qint64>(st.st_size);
-    stamp.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.ChangedNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.Inode = static_cast<quint64>(st.st_ino);
-    return stamp;
+    return StampOfStatus(st);
 }

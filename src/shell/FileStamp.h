@@ -25,6 +25,11 @@ struct TFileStamp {
     bool Valid() const { return Inode != 0; }
 };
 
+struct stat;
+
+// The stamp in a file's status as the system gives it.
+TFileStamp StampOfStatus(const struct stat& status);
+
 // The stamp of the regular file Path (a symbolic link is followed); an
 // invalid stamp when the file is missing or no regular file.
 TFileStamp StampOfFile(const QString& path);

@@ -29,10 +29,7 @@ TReadOnlyFile::TReadOnlyFile(const QString& path)
     FFd = fd;
     FSize = static_cast<qint64>(st.st_size);
     FModified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    FStamp.Size = FSize;
-    FStamp.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    FStamp.ChangedNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    FStamp.Inode = static_cast<quint64>(st.st_ino);
+    FStamp = StampOfStatus(st);
 }
 
 TReadOnlyFile::~TReadOnlyFile()
