@@ -197,8 +197,15 @@ void TfMain::actSortExecute()
     // The tree's level, not the view's folder: a level inside an archive is
     // listed through the archive again.
     const QString level = VornDirFileTree1->GetSelectedPath();
-    if (!level.isEmpty() && !ThumbView->ImageDir().isEmpty())
-        ThumbView->ListDir(level, ThumbView->SearchHidden(), ThumbView->SearchSubDir());
+    const QString folder = ThumbView->ImageDir();
+    if (level.isEmpty() || folder.isEmpty())
+        return;
+    const QString shown = FCurFileName;
+    ThumbView->ListDir(level, ThumbView->SearchHidden(), ThumbView->SearchSubDir());
+    // The shown picture stays the selected one, in its new place, so that
+    // the next picture is the one after it in the new order.
+    if (!shown.isEmpty() && ThumbView->ImageDir() == folder)
+        ThumbView->SelectQuietly(ThumbView->FileInfos().IndexOf(shown));
 }
 
 void TfMain::actShowRecentMenuExecute()

@@ -582,6 +582,19 @@ void TVornThumbView::MakeVisible(int index)
         scrollTo(FModel->index(index), QAbstractItemView::EnsureVisible);
 }
 
+void TVornThumbView::SelectQuietly(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    FSuppressSelectEvents = true;
+    SetSelected(index, true);
+    SetItemFocused(index);
+    FSuppressSelectEvents = false;
+    FAnnounced = index;
+    FAnchor = index;
+    MakeVisible(index);
+}
+
 QString TVornThumbView::ItemCaption(int index) const
 {
     QString caption;

@@ -158,6 +158,9 @@ public:
     void SetSelected(int index, bool selected);
     // Scrolls the item fully into view.
     void MakeVisible(int index);
+    // Selects Index alone, current and in view, without selection events:
+    // for a picture that is shown already.
+    void SelectQuietly(int index);
     QString ItemCaption(int index) const;
     // Rectangles in viewport coordinates, right and bottom edges exclusive as
     // QRect's width and height say.

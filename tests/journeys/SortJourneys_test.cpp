@@ -47,6 +47,13 @@ TEST_F(SortJourneys, DateTakenAndDescendingByKeysSurviveARestart)
     EXPECT_TRUE(W().Commands->actSortByDateTaken->isChecked());
     EXPECT_FALSE(W().Commands->actSortByName->isChecked());
     EXPECT_EQ(Listed(), (QStringList{"IMG_10.jpg", "a.jpg", "b.jpg", "IMG_9.jpg"}));
+    // The shown picture stays selected in its new place, and the next one
+    // is the next in the new order.
+    EXPECT_EQ(Selected(), QStringLiteral("a.jpg")) << "sorting lost the shown picture's place";
+    User().Press(Qt::Key_F5);
+    EXPECT_EQ(ShownFile(), folder + QStringLiteral("/b.jpg"));
+    User().Press(Qt::Key_F4);
+    EXPECT_EQ(ShownFile(), folder + QStringLiteral("/a.jpg"));
 
     User().MenuByKeys(QLatin1Char('v'), QStringLiteral("yd"));
     User().Settle();
