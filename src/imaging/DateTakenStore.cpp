@@ -1,6 +1,5 @@
 #include "imaging/DateTakenStore.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include <QCryptographicHash>
@@ -11,6 +10,7 @@
 #include "shell/FileNames.h"
 #include "shell/FolderStamps.h"
 #include "shell/ReadOnlyFile.h"
+#include "shell/UserFolders.h"
 
 namespace {
 
@@ -94,9 +94,7 @@ TDateTakenStore::~TDateTakenStore() = default;
 
 QString TDateTakenStore::DefaultFolder()
 {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const QString cache = xdg && *xdg == '/' ? QFile::decodeName(xdg) : QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/mirel/dates");
+    return UserCacheFolder() + QStringLiteral("/mirel/dates");
 }
 
 QString TDateTakenStore::FileNameFor(const QString& root)

@@ -1,7 +1,6 @@
 #include "imaging/ThumbnailCache.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -16,6 +15,7 @@
 #include "imaging/PngChunks.h"
 #include "shell/FileAccess.h"
 #include "shell/FileNames.h"
+#include "shell/UserFolders.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ TThumbnailCache::TThumbnailCache(const QString& root)
 
 QString TThumbnailCache::DefaultRoot()
 {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/')
-        return QFile::decodeName(xdg) + QStringLiteral("/thumbnails");
-    return QDir::homePath() + QStringLiteral("/.cache/thumbnails");
+    return UserCacheFolder() + QStringLiteral("/thumbnails");
 }
 
 QByteArray TThumbnailCache::FileUri(const QString& path)
