@@ -37,6 +37,27 @@ protected:
             TUser::EnterFileName(dialog, target);
         });
     }
+    // Answers the next message box with Escape after 0.7 s, having kept
+    // its text in Text: past a progress window's 500 ms, so that a run
+    // half-way through is expected to take as long again and its window
+    // shows. That window's Cancel is clicked the moment it shows; Cancelled
+    // says it was.
+    void EscapeLateThenCancel(const QString& progress, QString& text, bool& cancelled)
+    {
+        User().WhenDialogShows([&text](QWidget* box) {
+            text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            QTest::qWait(700);
+            TUser::PressIn(box, Qt::Key_Escape);
+        });
+        User().WhenWindowShowsAtOnce(
+            progress,
+            [](QWidget* window) {
+                auto* cancel = window->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                TUser::ClickIn(cancel);
+            },
+            &cancelled);
+    }
 };
 
 } // namespace
@@ -175,23 +196,8 @@ TEST_F(SelectionJourneys, CancellingALongMoveLeavesEveryFileWholeInOnePlace)
 
     QString clash;
     bool cancelled = false;
-    ChooseFolderWhenAsked(target, [&] {
-        User().WhenDialogShows([&](QWidget* box) {
-            clash = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
-            // Past the progress window's 500 ms with 100 of 200 files moved:
-            // the rest is expected to take as long, and the window shows.
-            QTest::qWait(700);
-            TUser::PressIn(box, Qt::Key_Escape);
-        });
-        User().WhenWindowShowsAtOnce(
-            QStringLiteral("dlgTransferProgress"),
-            [](QWidget* progress) {
-                auto* cancel = progress->findChild<QPushButton*>();
-                ASSERT_NE(cancel, nullptr);
-                TUser::ClickIn(cancel);
-            },
-            &cancelled);
-    });
+    // Answered with 100 of 200 files moved.
+    ChooseFolderWhenAsked(target, [&] { EscapeLateThenCancel(QStringLiteral("dlgTransferProgress"), clash, cancelled); });
     User().MenuItemByKeys(W().Commands->miFile, MenuItem(W().Commands->miFile, "MoveTo1"));
     ASSERT_TRUE(User().DialogAnswered());
     ASSERT_TRUE(User().DialogAnswered());
@@ -388,19 +394,7 @@ TEST_F(SelectionJourneys, CancellingALongTurnLeavesEachFileTurnedOrAsItWas)
 
     QString question;
     bool cancelled = false;
-    User().WhenDialogShows([&](QWidget* box) {
-        question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
-        QTest::qWait(700);
-        TUser::PressIn(box, Qt::Key_Escape);
-    });
-    User().WhenWindowShowsAtOnce(
-        QStringLiteral("dlgTurnProgress"),
-        [](QWidget* progress) {
-            auto* cancel = progress->findChild<QPushButton*>();
-            ASSERT_NE(cancel, nullptr);
-            TUser::ClickIn(cancel);
-        },
-        &cancelled);
+    EscapeLateThenCancel(QStringLiteral("dlgTurnProgress"), question, cancelled);
     User().RightClickThumb(QStringLiteral("p000.jpg"));
     User().ClickOpenMenuItem(MenuItem(W().Commands->pmPreview, "ApplyRotation2"));
     ASSERT_TRUE(User().DialogAnswered());
