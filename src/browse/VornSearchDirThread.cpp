@@ -6,6 +6,7 @@
 #include "shell/ReadOnlyFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -61,6 +62,7 @@ void TVornSearchDirThread::Execute()
             FDates = std::make_shared<TDateTakenStore>(FRoot, FDateStoreFolder);
         SearchFolder(QString());
         FlushFiles();
+        ReportFacts();
         // Only a whole listing says which files are gone.
         if (FDates && !RunCancelled())
             FDates->Save();
@@ -152,12 +154,10 @@ TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QStrin
     return facts;
 }
 
-namespace {
-
-// The part of a batch's facts one thread reads, and how many parts are
-// still being read. Shared with the workers, so that a search that is
-// cancelled can leave a worker stuck in a read behind.
-struct TFactsWork {
+// The facts of one batch of names, read on the pool while the walk goes
+// on. Shared with the workers, so that a search that is cancelled can leave
+// a worker stuck in a read behind.
+struct TVornSearchDirThread::TFactsWork {
     TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TFolderStamps> folder,
         std::shared_ptr<const TDateTakenStore> dates)
         : Names(std::move(names))
@@ -171,7 +171,7 @@ struct TFactsWork {
     }
     void Read(qsizetype from, qsizetype to)
     {
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < to && !Dropped.load(std::memory_order_relaxed); ++i) {
             const auto at = static_cast<std::size_t>(i);
             Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, Dates.get(), &Stamps[at]);
         }
@@ -186,63 +186,89 @@ struct TFactsWork {
     const std::shared_ptr<const TDateTakenStore> Dates;
     std::vector<TSortFacts> Facts;
     std::vector<TFileStamp> Stamps;
+    // Set when the listing is given up: the parts not yet read are skipped.
+    std::atomic<bool> Dropped{false};
     std::mutex Mutex;
     std::condition_variable AllRead;
     int PartsLeft = 0;
 };
 
-} // namespace
-
-void TVornSearchDirThread::ReadBatchFacts()
+void TVornSearchDirThread::StartBatchFacts()
 {
     if (!FFolder)
         FFolder = std::make_shared<TFolderStamps>(FRoot);
     auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FFolder, FDates);
     const qsizetype count = work->Names.size();
-    // Reading the heads is mostly waiting for the kernel, file by file: the
-    // batch is shared out among the cores, this thread taking a part too.
+    // Reading the status or the head of each file is mostly waiting for the
+    // kernel: the batch is shared out among the cores while this thread
+    // walks on and the UI thread takes the names.
     const int cores = std::max(1, QThread::idealThreadCount());
-    const qsizetype parts = std::min<qsizetype>(cores, (count + MinFilesPerPart - 1) / MinFilesPerPart);
-    work->PartsLeft = int(std::max<qsizetype>(parts, 1));
-    if (parts > 1) {
-        if (!FFactsPool)
-            FFactsPool = std::make_unique<TWorkerPool>(cores - 1);
-        for (qsizetype part = 1; part < parts; ++part)
-            FFactsPool->Submit(
-                [work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
-    }
-    work->Read(0, parts > 1 ? count / parts : count);
-    std::unique_lock<std::mutex> lock(work->Mutex);
-    while (work->PartsLeft > 0)
-        if (!work->AllRead.wait_for(lock, std::chrono::milliseconds(50), [&] { return work->PartsLeft == 0; })
-            && RunCancelled())
-            return;
-    if (FDates)
-        for (qsizetype i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            FDates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
+    const qsizetype parts = std::clamp<qsizetype>((count + MinFilesPerPart - 1) / MinFilesPerPart, 1, cores);
+    work->PartsLeft = int(parts);
+    if (!FFactsPool)
+        FFactsPool = std::make_unique<TWorkerPool>(cores);
+    for (qsizetype part = 0; part < parts; ++part)
+        FFactsPool->Submit([work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
+    FPendingFacts.push_back(std::move(work));
+}
+
+void TVornSearchDirThread::ReportFacts()
+{
+    std::vector<std::shared_ptr<TFactsWork>> works;
+    works.swap(FPendingFacts);
+    if (works.empty())
+        return;
+    for (const auto& work : works) {
+        std::unique_lock<std::mutex> lock(work->Mutex);
+        while (work->PartsLeft > 0) {
+            if (!work->AllRead.wait_for(lock, std::chrono::milliseconds(50), [&] { return work->PartsLeft == 0; })
+                && RunCancelled()) {
+                lock.unlock();
+                DropFacts(works);
+                return;
+            }
         }
-    FBatchFacts = std::move(work->Facts);
+    }
+    if (RunCancelled()) {
+        DropFacts(works);
+        return;
+    }
+    if (FDates)
+        for (const auto& work : works)
+            for (qsizetype i = 0; i < work->Names.size(); ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                FDates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
+            }
+    Synchronize([&] {
+        for (const auto& work : works)
+            for (qsizetype n = 0; n < work->Names.size(); ++n) {
+                if (RunCancelled())
+                    return;
+                FFactsHandler(work->Names[n], work->Facts[static_cast<std::size_t>(n)]);
+            }
+    });
+}
+
+void TVornSearchDirThread::DropFacts(const std::vector<std::shared_ptr<TFactsWork>>& works)
+{
+    for (const auto& work : works)
+        work->Dropped.store(true, std::memory_order_relaxed);
 }
 
 void TVornSearchDirThread::FlushFiles()
 {
-    FBatchFacts.clear();
     if (!FBatch.isEmpty() && FFactsHandler && FSortKey != TSortKey::Name && !RunCancelled())
-        ReadBatchFacts();
+        StartBatchFacts();
     if (!FBatch.isEmpty() && !RunCancelled()) {
         Synchronize([this] {
-            for (qsizetype n = 0; n < FBatch.size(); ++n) {
+            for (const QString& file : std::as_const(FBatch)) {
                 // A stop asked for from a handler ends the search at the next file.
                 if (RunCancelled())
                     break;
-                FFileHandler(FBatch[n]);
-                if (static_cast<std::size_t>(n) < FBatchFacts.size())
-                    FFactsHandler(FBatch[n], FBatchFacts[static_cast<std::size_t>(n)]);
+                FFileHandler(file);
             }
         });
     }
     FBatch.clear();
-    FBatchFacts.clear();
     FBatchAge.restart();
 }

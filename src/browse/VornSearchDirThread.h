@@ -4,9 +4,10 @@
 // thread through synchronised calls, then an empty folder text as end mark.
 // When the list is sorted by something other than the name, it also reads
 // what each file is sorted by (size, times, the date taken from the file's
-// head), here rather than on the UI thread, shared out among the cores a
-// batch at a time; dates taken are kept between listings in a store in the
-// user's cache, so that a folder listed again needs each file's status only.
+// head), here rather than on the UI thread, on a thread per core a batch
+// at a time while the walk goes on; dates taken are kept between listings
+// in a store in the user's cache, so that a folder listed again needs each
+// file's status only.
 // Created idle by the view (UI thread); the walk runs on its own thread.
 #pragma once
 
@@ -45,8 +46,10 @@ public:
     // The folder reader (the running system when unset); only while idle.
     void SetReader(const TDirReader& reader) { FReader = reader; }
     // What the files are sorted by; only while idle. For any key but the
-    // name, Facts runs right after the file handler for each file, with
-    // what the file is sorted by.
+    // name, Facts runs for each file once every file has been reported
+    // (before the end mark), in the order the files were reported, with
+    // what the file is sorted by: the facts are read on other cores while
+    // the walk goes on and the UI thread takes the names.
     void SetSortFacts(TSortKey key, TFactsHandler facts)
     {
         FSortKey = key;
@@ -81,7 +84,10 @@ private:
     void ReportFolder(const QString& folder);
     void AddFile(const QString& rel);
     void FlushFiles();
-    void ReadBatchFacts();
+    struct TFactsWork;
+    void StartBatchFacts();
+    void ReportFacts();
+    static void DropFacts(const std::vector<std::shared_ptr<TFactsWork>>& works);
 
     TFolderHandler FFolderHandler;
     TFileHandler FFileHandler;
@@ -94,10 +100,11 @@ private:
     TFactsHandler FFactsHandler;
 
     QStringList FBatch;
-    std::vector<TSortFacts> FBatchFacts;
+    // The facts of the batches handed over, read or being read.
+    std::vector<std::shared_ptr<TFactsWork>> FPendingFacts;
     QElapsedTimer FBatchAge;
     TDirReader FReader;
-    // Made at the first batch whose facts are worth sharing out.
+    // Made at the first batch whose facts are read; a thread per core.
     std::unique_ptr<TWorkerPool> FFactsPool;
     QString FDateStoreFolder;
     // The listed folder held open, and the dates kept for it, for the

@@ -341,12 +341,13 @@ void TVornThumbView::RunListing(const TListRequest& request)
     } else {
         FSearchThread->SetReader(FDirReader);
         FSearchThread->SetDateStoreFolder(FDateStoreFolder);
-        FSearchThread->SetSortFacts(FSortOptions.Key, [this](const QString& file, const TSortFacts& facts) {
-            // The file handler has just added the record, unless the name
-            // is no picture's.
-            const int last = FFileInfos.Count() - 1;
-            if (last >= 0 && FFileInfos[last]->FileName == file)
-                FFileInfos[last]->SortFacts = facts;
+        // The facts come after every file, in the order of the files; the
+        // records are the pictures among them, in the same order.
+        auto nextRecord = std::make_shared<int>(0);
+        FSearchThread->SetSortFacts(FSortOptions.Key, [this, nextRecord](const QString& file, const TSortFacts& facts) {
+            int& at = *nextRecord;
+            if (at < FFileInfos.Count() && FFileInfos[at]->FileName == file)
+                FFileInfos[at++]->SortFacts = facts;
         });
         FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
         WaitForSearch(generation, false);
