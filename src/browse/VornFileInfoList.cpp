@@ -53,11 +53,21 @@ int TVornFileInfoList::SortedIndexOf(int index, const TSortOptions& options) con
 {
     if (index < 0 || index >= Count())
         return index;
-    // Its place in the sorted whole: with the others in order, moving it
-    // there puts the list in order again.
-    const std::vector<std::size_t> sorted = order(options);
-    const auto at = std::find(sorted.begin(), sorted.end(), static_cast<std::size_t>(index));
-    return static_cast<int>(at - sorted.begin());
+    // The others are in order: its place among them is found by halves,
+    // without sorting the whole list again.
+    const TListOrder order(options);
+    const TVornFileInfo& item = *FItems[static_cast<std::size_t>(index)];
+    int low = 0;
+    int high = Count() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const TVornFileInfo& other = *FItems[static_cast<std::size_t>(middle < index ? middle : middle + 1)];
+        if (order.Less(other.FileName, other.SortFacts, item.FileName, item.SortFacts))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 void TVornFileInfoList::Move(int from, int to)

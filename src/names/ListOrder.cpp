@@ -155,56 +155,65 @@ int TListOrder::compareKeys(const TNameKey& a, const TNameKey& b) const
     return a.Exact.compare(b.Exact);
 }
 
+struct TListOrder::TSplit {
+    QString Folder;
+    TNameKey FolderKey;
+    TNameKey Name;
+    QString Ext;
+};
+
+TListOrder::TSplit TListOrder::split(const QString& name) const
+{
+    const QString folder = FileFolderPart(name);
+    return TSplit {folder, folder.isEmpty() ? TNameKey() : nameKey(folder), nameKey(name.mid(folder.size())),
+                   FileExtPart(name).toCaseFolded()};
+}
+
+bool TListOrder::less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, const TSortFacts& fb) const
+{
+    if (sa.Folder.isEmpty() != sb.Folder.isEmpty())
+        return sa.Folder.isEmpty();
+    if (sa.Folder != sb.Folder)
+        return compareKeys(sa.FolderKey, sb.FolderKey) < 0;
+    int c = 0;
+    switch (FOptions.Key) {
+    case TSortKey::Name:
+        c = compareKeys(sa.Name, sb.Name);
+        break;
+    case TSortKey::DateTaken:
+        c = sign(fa.Taken ? fa.Taken : fa.Modified, fb.Taken ? fb.Taken : fb.Modified);
+        break;
+    case TSortKey::DateModified:
+        c = sign(fa.Modified, fb.Modified);
+        break;
+    case TSortKey::Size:
+        c = sign(fa.Size, fb.Size);
+        break;
+    case TSortKey::Type:
+        c = FCollator.compare(sa.Ext, sb.Ext);
+        break;
+    }
+    if (c != 0)
+        return FOptions.Descending ? c > 0 : c < 0;
+    // Ties under another key stay in ascending name order either way round.
+    return compareKeys(sa.Name, sb.Name) < 0;
+}
+
+bool TListOrder::Less(const QString& a, const TSortFacts& fa, const QString& b, const TSortFacts& fb) const
+{
+    return less(split(a), fa, split(b), fb);
+}
+
 std::vector<std::size_t> TListOrder::Order(const std::vector<QString>& names,
                                            const std::vector<TSortFacts>& facts) const
 {
-    struct TSplit {
-        QString Folder;
-        TNameKey FolderKey;
-        TNameKey Name;
-        QString Ext;
-    };
-    std::vector<TSplit> split;
-    split.reserve(names.size());
-    for (const QString& name : names) {
-        const QString folder = FileFolderPart(name);
-        split.push_back(TSplit {folder, folder.isEmpty() ? TNameKey() : nameKey(folder), nameKey(name.mid(folder.size())),
-                                FileExtPart(name).toCaseFolded()});
-    }
-    auto compareKey = [&](std::size_t a, std::size_t b) -> int {
-        const TSortFacts& fa = facts[a];
-        const TSortFacts& fb = facts[b];
-        switch (FOptions.Key) {
-        case TSortKey::Name:
-            return 0;
-        case TSortKey::DateTaken:
-            return sign(fa.Taken ? fa.Taken : fa.Modified, fb.Taken ? fb.Taken : fb.Modified);
-        case TSortKey::DateModified:
-            return sign(fa.Modified, fb.Modified);
-        case TSortKey::Size:
-            return sign(fa.Size, fb.Size);
-        case TSortKey::Type:
-            return FCollator.compare(split[a].Ext, split[b].Ext);
-        }
-        return 0;
-    };
-
+    std::vector<TSplit> splits;
+    splits.reserve(names.size());
+    for (const QString& name : names)
+        splits.push_back(split(name));
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const TSplit& sa = split[a];
-        const TSplit& sb = split[b];
-        if (sa.Folder.isEmpty() != sb.Folder.isEmpty())
-            return sa.Folder.isEmpty();
-        if (sa.Folder != sb.Folder)
-            return compareKeys(sa.FolderKey, sb.FolderKey) < 0;
-        int c = compareKey(a, b);
-        if (c == 0 && FOptions.Key == TSortKey::Name)
-            c = compareKeys(sa.Name, sb.Name);
-        if (c != 0)
-            return FOptions.Descending ? c > 0 : c < 0;
-        // Ties under another key stay in ascending name order either way round.
-        return compareKeys(sa.Name, sb.Name) < 0;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return less(splits[a], facts[a], splits[b], facts[b]); });
     return order;
 }

@@ -43,9 +43,14 @@ public:
     int CompareNames(const QString& a, const QString& b) const;
     // The positions of the records (names[i] with facts[i]) in sorted order.
     std::vector<std::size_t> Order(const std::vector<QString>& names, const std::vector<TSortFacts>& facts) const;
+    // Whether record A comes before record B, as Order puts them.
+    bool Less(const QString& a, const TSortFacts& fa, const QString& b, const TSortFacts& fb) const;
 
 private:
     struct TNameKey;
+    struct TSplit;
+    TSplit split(const QString& name) const;
+    bool less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, const TSortFacts& fb) const;
     TNameKey nameKey(const QString& name) const;
     int compareKeys(const TNameKey& a, const TNameKey& b) const;
     int compareNatural(const QString& a, const QString& b) const;

@@ -106,6 +106,55 @@ TEST(VornFileInfoTest, SortKeepsNamesThatDifferOnlyInCaseInAFixedOrder)
     EXPECT_EQ(Names(first), Names(second));
 }
 
+// A renamed record moves to its place among the others (found by halves):
+// the same place a whole new sort gives it, under every sort key, either
+// way round, with natural names, in sub-folders, at both ends.
+TEST(VornFileInfoTest, RenamedRecordMovesWhereAWholeSortPutsIt)
+{
+    const QStringList names = {"img_2.jpg", "IMG_10.jpg", "b.png", "c.jpg", "d.gif", "sub/a.jpg", "sub/z.jpg"};
+    const auto factsOf = [](int i) {
+        TSortFacts facts;
+        facts.Size = (i * 37) % 11;
+        facts.Modified = 1000 + (i * 53) % 7;
+        facts.Taken = i % 3 ? 5000 - i * 10 : 0;
+        return facts;
+    };
+    struct Rename {
+        int index;
+        const char* to;
+        std::int64_t size;
+        std::int64_t taken;
+    } renames[] = {{0, "zz.jpg", 3, 4000}, {2, "a.jpg", 0, 0}, {4, "img_3.jpg", 20, 6000},
+        {5, "sub/zzz.jpg", 1, 1}, {6, "sub/0.jpg", 5, 4990}, {3, "C.JPG", 4, 4970}, {1, "IMG_1.jpg", 2, 4950}};
+    for (const TSortKey key : {TSortKey::Name, TSortKey::DateTaken, TSortKey::DateModified, TSortKey::Size,
+                               TSortKey::Type})
+        for (const bool descending : {false, true})
+            for (const bool natural : {false, true})
+                for (const Rename& r : renames) {
+                    const TSortOptions options {key, descending, natural};
+                    TVornFileInfoList moved = ListOf(names);
+                    TVornFileInfoList sorted = ListOf(names);
+                    for (TVornFileInfoList* list : {&moved, &sorted})
+                        for (int i = 0; i < list->Count(); ++i)
+                            (*list)[i]->SortFacts = factsOf(i);
+                    moved.Sort(options);
+                    const int at = moved.IndexOf(names[r.index]);
+                    ASSERT_GE(at, 0);
+                    moved[at]->FileName = QString::fromUtf8(r.to);
+                    moved[at]->SortFacts.Size = r.size;
+                    moved[at]->SortFacts.Taken = r.taken;
+                    moved.Move(at, moved.SortedIndexOf(at, options));
+                    const int same = sorted.IndexOf(names[r.index]);
+                    sorted[same]->FileName = QString::fromUtf8(r.to);
+                    sorted[same]->SortFacts.Size = r.size;
+                    sorted[same]->SortFacts.Taken = r.taken;
+                    sorted.Sort(options);
+                    EXPECT_EQ(Names(moved), Names(sorted))
+                        << "key " << int(key) << (descending ? " descending" : "") << (natural ? " natural" : "")
+                        << ", renamed to " << r.to;
+                }
+}
+
 TEST(VornFileInfoTest, ExtensionAndFolderParts)
 {
     struct Case {
