@@ -147,7 +147,7 @@ void TfMain::ConnectAdjustmentDialogs()
     preview(c.actAdjSaturation, ShowAdjSaturation);
     on(c.actAdjSize, [this] { actAdjSizeExecute(); });
     on(c.actLight, [this] {
-        if (ShowLightParam(FDispBitmap, FLightX, FLightY, FLightM, FLightN, this))
+        if (ShowLightParam(FDispBitmap, FDispRatio, FLightX, FLightY, FLightM, FLightN, this))
             PaintBox1->update();
     });
 }

@@ -362,7 +362,7 @@ TEST(PreviewDialogs, LongThinPicturesOpenEveryDialog)
         EXPECT_FALSE(ShowAdjSize(picture, clWhite, QString(), scale, size.width(), size.height(), nullptr));
         int x = 230, y = 160, m = 200, n = 6;
         WhenModal([&](QDialog& dialog) { Click(dialog, "btOK"); });
-        EXPECT_TRUE(ShowLightParam(picture, x, y, m, n, nullptr));
+        EXPECT_TRUE(ShowLightParam(picture, 1.0, x, y, m, n, nullptr));
     }
 }
 
@@ -506,7 +506,7 @@ TEST(LightParamDialog, CancelLeavesTheFourValuesAndThePicture)
         Child<QSpinBox>(dialog, "udM")->setValue(250);
         Click(dialog, "btCancel");
     });
-    EXPECT_FALSE(ShowLightParam(picture, x, y, m, n, nullptr));
+    EXPECT_FALSE(ShowLightParam(picture, 1.0, x, y, m, n, nullptr));
     EXPECT_EQ(x, 11);
     EXPECT_EQ(y, 22);
     EXPECT_EQ(m, 33);
@@ -527,7 +527,7 @@ TEST(LightParamDialog, OkWritesTheValuesBackAndLightsThePicture)
         Child<QSpinBox>(dialog, "udN")->setValue(3);
         Click(dialog, "btOK");
     });
-    EXPECT_TRUE(ShowLightParam(picture, x, y, m, n, nullptr));
+    EXPECT_TRUE(ShowLightParam(picture, 1.0, x, y, m, n, nullptr));
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
     EXPECT_EQ(m, 250);
@@ -592,7 +592,7 @@ TEST(LightParamDialog, EditsTakeDigitsOnlyAndValuesInRange)
     int x = 50000, y = -3, m = 20000, n = 5000;
     TBitmap picture = NoiseBitmap(20, 20, 1);
     WhenModal([&](QDialog& d) { Click(d, "btOK"); });
-    EXPECT_TRUE(ShowLightParam(picture, x, y, m, n, nullptr));
+    EXPECT_TRUE(ShowLightParam(picture, 1.0, x, y, m, n, nullptr));
     EXPECT_EQ(x, 30000);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(m, 10000);

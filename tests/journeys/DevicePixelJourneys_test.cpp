@@ -223,6 +223,51 @@ TEST_F(DevicePixelJourneys, EffectsTurnsAndUndoKeepTheDensity)
     }
 }
 
+// The lamplight's centre and radius are numbers a person reads against the
+// picture on screen: the lit disc lands there, in logical pixels, whatever
+// the screen's density and in either mode.
+TEST_F(DevicePixelJourneys, LamplightLandsWhereItsNumbersSay)
+{
+    Start({MakePictures()});
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick mode" : "normal mode");
+        if (W().Commands->actQuickShow->isChecked() != quick)
+            User().Press(QKeySequence(Qt::CTRL | Qt::Key_T));
+        User().ClickThumb(QStringLiteral("a.jpg"));
+        User().Settle();
+        const QImage before = Rgb(W().FDispBitmap.AsQImage());
+        const QSize box = W().PaintBox1->size();
+        const int x = box.width() / 2;
+        const int y = box.height() / 3;
+        User().WhenDialogShows([&](QWidget* dialog) {
+            TUser::ReplaceText(dialog->findChild<QWidget*>(QStringLiteral("udX")), QString::number(x));
+            TUser::ReplaceText(dialog->findChild<QWidget*>(QStringLiteral("udY")), QString::number(y));
+            TUser::PressIn(dialog, Qt::Key_Return);
+        });
+        User().MenuByMouse(W().Commands->miEffect, MenuItemNamed(W().Commands->miEffect, "N18"));
+        ASSERT_TRUE(User().DialogAnswered()) << "the lamplight opened no dialog";
+        User().Settle();
+        const QImage after = Rgb(W().FDispBitmap.AsQImage());
+        ASSERT_EQ(after.size(), before.size());
+        // The pixels the light changed, in the logical pixels of the box.
+        QRect lit;
+        for (int row = 0; row < after.height(); ++row)
+            for (int col = 0; col < after.width(); ++col)
+                if (after.pixel(col, row) != before.pixel(col, row))
+                    lit |= QRect(col, row, 1, 1);
+        ASSERT_FALSE(lit.isEmpty()) << "the light changed nothing";
+        const double ratio = W().FDispRatio;
+        const QRectF logical(lit.left() / ratio, lit.top() / ratio, lit.width() / ratio, lit.height() / ratio);
+        EXPECT_NEAR(logical.center().x(), x, 4) << "the light's centre is not where its X says";
+        EXPECT_NEAR(logical.top(), 0, 4);
+        // The lit disc reaches out to nearly its radius on either side.
+        EXPECT_GT(logical.width(), 1.5 * y) << "the light is smaller than its Y says";
+        EXPECT_LE(logical.width(), 2 * y + 2);
+        User().Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        User().Settle();
+    }
+}
+
 // F11 saves the picture at the size the picture area shows it, the one
 // the status bar names, whatever the screen's pixel density: the file is
 // the same on any screen.

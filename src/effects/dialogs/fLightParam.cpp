@@ -1,6 +1,7 @@
 #include "effects/dialogs/fLightParam.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -96,7 +97,7 @@ TfLightParam::TfLightParam(QWidget* parent)
     TranslateForm(this);
 }
 
-bool ShowLightParam(TBitmap& Bitmap, int& X, int& Y, int& M, int& N, QWidget* Parent)
+bool ShowLightParam(TBitmap& Bitmap, double Ratio, int& X, int& Y, int& M, int& N, QWidget* Parent)
 {
     TfLightParam dialog(Parent);
     dialog.udX->setValue(X);
@@ -109,7 +110,8 @@ bool ShowLightParam(TBitmap& Bitmap, int& X, int& Y, int& M, int& N, QWidget* Pa
     const int y = dialog.udY->value();
     const int m = dialog.udM->value();
     const int n = dialog.udN->value();
-    Lamplight(Bitmap, x, y, m, n);
+    const auto device = [Ratio](int value) { return static_cast<int>(std::lround(value * Ratio)); };
+    Lamplight(Bitmap, device(x), device(y), m, n);
     X = x;
     Y = y;
     M = m;

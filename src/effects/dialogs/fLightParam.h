@@ -35,5 +35,8 @@ public:
 // The lamplight command: shows the dialog with X, Y, M, N (clamped by the
 // controls to their ranges); after OK stores the four values back, runs
 // Lamplight on Bitmap with them and returns true. On Cancel the four values
-// and Bitmap stay as they were. Parent gives the font.
-bool ShowLightParam(TBitmap& Bitmap, int& X, int& Y, int& M, int& N, QWidget* Parent = nullptr);
+// and Bitmap stay as they were. Parent gives the font. X and Y are in the
+// pixels a person sees; Bitmap has Ratio pixels to each of them (a picture
+// shown at device pixels on a dense screen), so the light is placed and
+// sized in its pixels by that ratio.
+bool ShowLightParam(TBitmap& Bitmap, double Ratio, int& X, int& Y, int& M, int& N, QWidget* Parent = nullptr);
