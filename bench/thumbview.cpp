@@ -13,6 +13,10 @@
 //   sorted by name; goal: at most 1.5 times as long. /2: the same without
 //   a store (each file's head read, on every core), as at a first listing;
 //   /3: sorted by date modified (each file's status only), for the floor.
+//   Each of the 5,000 files has a date taken and a modification time of its
+//   own, as in a camera's folder (the head of a corpus photo, EXIF and all,
+//   with its dates made distinct): the records are ordered by their dates,
+//   not by their names as they would be if most dates were equal.
 // - BM_ScrollPeakRss: scrolling page by page through a 2,000-picture folder
 //   until every thumbnail is made; counters: peak resident size (VmHWM).
 // Pictures: MIREL_PHOTO_CORPUS (default /tmp/mirel-corpus, made with
@@ -21,18 +25,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,6 +114,40 @@ QString PictureFolder(const QString& name, int count)
         const QString to = path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
         if (::link(QFile::encodeName(from), QFile::encodeName(to)) != 0)
             QFile::copy(from, to);
+    }
+    return path;
+}
+
+// A folder of Count photos, each the head of a corpus picture (up to the
+// end of its EXIF block, which is all a listing reads) whose dates are
+// replaced by a date of its own; the dates run in another order than the
+// names. Empty when there is no corpus.
+QString DatedPictureFolder(const QString& name, int count)
+{
+    const QStringList corpus = CorpusFiles();
+    if (corpus.isEmpty())
+        return QString();
+    const QString path = Temp().path() + QLatin1Char('/') + name;
+    if (QDir(path).exists())
+        return path;
+    QDir().mkpath(path);
+    std::vector<QByteArray> heads;
+    for (const QString& file : corpus) {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            heads.push_back(in.read(128 * 1024));
+    }
+    const QRegularExpression date(QStringLiteral("\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
+    for (int i = 0; i < count; ++i) {
+        QByteArray bytes = heads[static_cast<std::size_t>(i) % heads.size()];
+        const QByteArray taken =
+            first.addSecs(qint64((i * 7919) % count) * 97).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
+        QString text = QString::fromLatin1(bytes);
+        text.replace(date, QString::fromLatin1(taken));
+        QFile out(path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text.toLatin1());
     }
     return path;
 }
@@ -204,12 +245,17 @@ void BM_ListDir100k(benchmark::State& state)
 void BM_ListDir5kSorted(benchmark::State& state)
 {
     constexpr int kSortPictures = 5000;
-    const QString folder = PictureFolder(QStringLiteral("sort"), kSortPictures);
+    const QString folder = DatedPictureFolder(QStringLiteral("sort"), kSortPictures);
     if (folder.isEmpty()) {
         state.SkipWithError("no photo corpus");
         return;
     }
     auto view = MakeView(5, 6);
+    // The listing alone is timed: thumbnails come out failed at once, so
+    // that decodes left running from one listing do not take the cores
+    // from the next.
+    view->ThumbThread()->SetMaker(
+        [](const QString&, int, int, double, const TThumbnailCache*) { return TThumbnailResult(); });
     TSortOptions options;
     options.Key = state.range(0) == 3 ? TSortKey::DateModified
                   : state.range(0)    ? TSortKey::DateTaken

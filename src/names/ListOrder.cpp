@@ -155,18 +155,36 @@ int TListOrder::compareKeys(const TNameKey& a, const TNameKey& b) const
     return a.Exact.compare(b.Exact);
 }
 
+// A record's name split for the comparisons. The key of the name part is
+// made when first compared: sorted by anything but the name, most records
+// are never compared by name at all.
 struct TListOrder::TSplit {
     QString Folder;
     TNameKey FolderKey;
-    TNameKey Name;
+    QString Name;
     QString Ext;
+    mutable std::optional<TNameKey> NameKey;
 };
 
 TListOrder::TSplit TListOrder::split(const QString& name) const
 {
-    const QString folder = FileFolderPart(name);
-    return TSplit {folder, folder.isEmpty() ? TNameKey() : nameKey(folder), nameKey(name.mid(folder.size())),
-                   FileExtPart(name).toCaseFolded()};
+    TSplit split;
+    split.Folder = FileFolderPart(name);
+    if (!split.Folder.isEmpty())
+        split.FolderKey = nameKey(split.Folder);
+    split.Name = name.mid(split.Folder.size());
+    if (FOptions.Key == TSortKey::Type)
+        split.Ext = FileExtPart(name).toCaseFolded();
+    if (FOptions.Key == TSortKey::Name)
+        split.NameKey = nameKey(split.Name);
+    return split;
+}
+
+const TListOrder::TNameKey& TListOrder::nameKeyOf(const TSplit& split) const
+{
+    if (!split.NameKey)
+        split.NameKey = nameKey(split.Name);
+    return *split.NameKey;
 }
 
 bool TListOrder::less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, const TSortFacts& fb) const
@@ -178,7 +196,7 @@ bool TListOrder::less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, 
     int c = 0;
     switch (FOptions.Key) {
     case TSortKey::Name:
-        c = compareKeys(sa.Name, sb.Name);
+        c = compareKeys(nameKeyOf(sa), nameKeyOf(sb));
         break;
     case TSortKey::DateTaken:
         c = sign(fa.Taken ? fa.Taken : fa.Modified, fb.Taken ? fb.Taken : fb.Modified);
@@ -196,7 +214,7 @@ bool TListOrder::less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, 
     if (c != 0)
         return FOptions.Descending ? c > 0 : c < 0;
     // Ties under another key stay in ascending name order either way round.
-    return compareKeys(sa.Name, sb.Name) < 0;
+    return compareKeys(nameKeyOf(sa), nameKeyOf(sb)) < 0;
 }
 
 bool TListOrder::Less(const QString& a, const TSortFacts& fa, const QString& b, const TSortFacts& fb) const

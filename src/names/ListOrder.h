@@ -50,6 +50,7 @@ private:
     struct TNameKey;
     struct TSplit;
     TSplit split(const QString& name) const;
+    const TNameKey& nameKeyOf(const TSplit& split) const;
     bool less(const TSplit& sa, const TSortFacts& fa, const TSplit& sb, const TSortFacts& fb) const;
     TNameKey nameKey(const QString& name) const;
     int compareKeys(const TNameKey& a, const TNameKey& b) const;
