@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include <QThread>
@@ -59,14 +60,15 @@ void TVornSearchDirThread::Execute()
         // Members of an archive have no stamps to keep dates by.
         if (FFactsHandler && FSortKey == TSortKey::DateTaken && !FDateStoreFolder.isEmpty()
             && !FRoot.contains(QLatin1Char('|')))
-            FDates = std::make_shared<TDateTakenStore>(FRoot, FDateStoreFolder);
+            LoadDates();
         SearchFolder(QString());
         FlushFiles();
         ReportFacts();
         // Only a whole listing says which files are gone.
-        if (FDates && !RunCancelled())
-            FDates->Save();
-        FDates.reset();
+        if (!RunCancelled())
+            if (const auto dates = LoadedDates(FDates))
+                dates->Save();
+        FDates = {};
         FFolder.reset();
         if (FFolderHandler)
             ReportFolder(QString());
@@ -159,7 +161,7 @@ TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QStrin
 // a worker stuck in a read behind.
 struct TVornSearchDirThread::TFactsWork {
     TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TFolderStamps> folder,
-        std::shared_ptr<const TDateTakenStore> dates)
+        TDatesLoading dates)
         : Names(std::move(names))
         , Root(root)
         , Key(key)
@@ -171,9 +173,10 @@ struct TVornSearchDirThread::TFactsWork {
     }
     void Read(qsizetype from, qsizetype to)
     {
+        const std::shared_ptr<TDateTakenStore> dates = LoadedDates(Dates);
         for (qsizetype i = from; i < to && !Dropped.load(std::memory_order_relaxed); ++i) {
             const auto at = static_cast<std::size_t>(i);
-            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, Dates.get(), &Stamps[at]);
+            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, dates.get(), &Stamps[at]);
         }
         const std::lock_guard<std::mutex> lock(Mutex);
         --PartsLeft;
@@ -183,7 +186,7 @@ struct TVornSearchDirThread::TFactsWork {
     const QString Root;
     const TSortKey Key;
     const std::shared_ptr<const TFolderStamps> Folder;
-    const std::shared_ptr<const TDateTakenStore> Dates;
+    const TDatesLoading Dates;
     std::vector<TSortFacts> Facts;
     std::vector<TFileStamp> Stamps;
     // Set when the listing is given up: the parts not yet read are skipped.
@@ -192,6 +195,41 @@ struct TVornSearchDirThread::TFactsWork {
     std::condition_variable AllRead;
     int PartsLeft = 0;
 };
+
+TWorkerPool& TVornSearchDirThread::FactsPool()
+{
+    if (!FFactsPool)
+        FFactsPool = std::make_unique<TWorkerPool>(std::max(1, QThread::idealThreadCount()));
+    return *FFactsPool;
+}
+
+void TVornSearchDirThread::LoadDates()
+{
+    // The store is read on the pool while the walk starts: the first facts
+    // wait for it, the names do not.
+    auto loaded = std::make_shared<std::promise<std::shared_ptr<TDateTakenStore>>>();
+    FDates = loaded->get_future().share();
+    FactsPool().Submit([loaded, root = FRoot, folder = FDateStoreFolder] {
+        std::shared_ptr<TDateTakenStore> dates;
+        try {
+            dates = std::make_shared<TDateTakenStore>(root, folder);
+        } catch (...) {
+        }
+        loaded->set_value(std::move(dates));
+    });
+}
+
+std::shared_ptr<TDateTakenStore> TVornSearchDirThread::LoadedDates(const TDatesLoading& loading)
+{
+    if (!loading.valid())
+        return nullptr;
+    try {
+        return loading.get();
+    } catch (const std::future_error&) {
+        // The pool was given up before it read the store.
+        return nullptr;
+    }
+}
 
 void TVornSearchDirThread::StartBatchFacts()
 {
@@ -202,13 +240,11 @@ void TVornSearchDirThread::StartBatchFacts()
     // Reading the status or the head of each file is mostly waiting for the
     // kernel: the batch is shared out among the cores while this thread
     // walks on and the UI thread takes the names.
-    const int cores = std::max(1, QThread::idealThreadCount());
-    const qsizetype parts = std::clamp<qsizetype>((count + MinFilesPerPart - 1) / MinFilesPerPart, 1, cores);
+    const qsizetype parts =
+        std::clamp<qsizetype>((count + MinFilesPerPart - 1) / MinFilesPerPart, 1, FactsPool().ThreadCount());
     work->PartsLeft = int(parts);
-    if (!FFactsPool)
-        FFactsPool = std::make_unique<TWorkerPool>(cores);
     for (qsizetype part = 0; part < parts; ++part)
-        FFactsPool->Submit([work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
+        FactsPool().Submit([work, from = count * part / parts, to = count * (part + 1) / parts] { work->Read(from, to); });
     FPendingFacts.push_back(std::move(work));
 }
 
@@ -233,11 +269,11 @@ void TVornSearchDirThread::ReportFacts()
         DropFacts(works);
         return;
     }
-    if (FDates)
+    if (const std::shared_ptr<TDateTakenStore> dates = LoadedDates(FDates))
         for (const auto& work : works)
             for (qsizetype i = 0; i < work->Names.size(); ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                FDates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
+                dates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
             }
     Synchronize([&] {
         for (const auto& work : works)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,11 @@ private:
     void AddFile(const QString& rel);
     void FlushFiles();
     struct TFactsWork;
+    using TDatesLoading = std::shared_future<std::shared_ptr<TDateTakenStore>>;
+    TWorkerPool& FactsPool();
+    void LoadDates();
+    // The store once read; none when there is none or it could not be read.
+    static std::shared_ptr<TDateTakenStore> LoadedDates(const TDatesLoading& loading);
     void StartBatchFacts();
     void ReportFacts();
     static void DropFacts(const std::vector<std::shared_ptr<TFactsWork>>& works);
@@ -107,10 +113,10 @@ private:
     // Made at the first batch whose facts are read; a thread per core.
     std::unique_ptr<TWorkerPool> FFactsPool;
     QString FDateStoreFolder;
-    // The listed folder held open, and the dates kept for it, for the
-    // listing under way; shared with the workers.
+    // The listed folder held open, and the dates kept for it (being read
+    // at first), for the listing under way; shared with the workers.
     std::shared_ptr<TFolderStamps> FFolder;
-    std::shared_ptr<TDateTakenStore> FDates;
+    TDatesLoading FDates;
 };
 
 // Folder with a trailing "/" (unchanged when empty).
