@@ -1,7 +1,7 @@
 #!/bin/bash
-# Thumbnails of 12 MP camera JPEGs: `mirel-tool thumbs --jobs 1` against a
-# per-file `djpeg -scale 1/8` loop and against `vipsthumbnail` over all files
-# in one process, on the files with and without an EXIF thumbnail, and
+# Thumbnails of 12 MP camera JPEGs: `mirel-tool thumbs --jobs 1` and with its
+# default (a job per core) against a per-file `djpeg -scale 1/8` loop and
+# against `vipsthumbnail` over all files in one process, on the files with and without an EXIF thumbnail, and
 # `--jobs 2` against `--jobs 1`; all in one run, median of several rounds.
 #
 #   bench/imaging-thumbs-vs-djpeg.sh [BUILD_DIR] [CORPUS_DIR] [ROUNDS]
@@ -65,11 +65,13 @@ for set in without with; do
   n=$(ls "$work/$set" | wc -l)
   d=$(median djpeg_loop "$work/$set")
   m=$(median "$tool" thumbs --jobs 1 "$work/$set" "$work/out")
+  a=$(median "$tool" thumbs "$work/$set" "$work/out")
   v=$(median vips_all "$work/$set")
   echo "-- $n files $set an EXIF thumbnail"
   report "djpeg -scale 1/8, one process per file" "$n" "$d" "$d"
   report "vipsthumbnail, one process" "$n" "$v" "$d"
   report "mirel-tool thumbs --jobs 1" "$n" "$m" "$d"
+  report "mirel-tool thumbs (a job per core)" "$n" "$a" "$d"
   echo "   mirel-tool: $(ratio "$(wall "$d")" "$(wall "$m")")x as fast as the djpeg loop," \
     "$(ratio "$(wall "$v")" "$(wall "$m")")x as fast as vipsthumbnail (wall);" \
     "$(ratio "$(cpu "$d")" "$(cpu "$m")")x less CPU than the djpeg loop"
