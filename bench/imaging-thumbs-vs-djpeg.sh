@@ -1,8 +1,9 @@
 #!/bin/bash
 # Thumbnails of 12 MP camera JPEGs: `mirel-tool thumbs --jobs 1` and with its
 # default (a job per core) against a per-file `djpeg -scale 1/8` loop and
-# against `vipsthumbnail` over all files in one process, on the files with and without an EXIF thumbnail, and
-# `--jobs 2` against `--jobs 1`; all in one run, median of several rounds.
+# against `vipsthumbnail` over all files in one process, on the files with
+# and without an EXIF thumbnail, and `--jobs 2` against `--jobs 1`; all in
+# one run, median of several rounds.
 #
 #   bench/imaging-thumbs-vs-djpeg.sh [BUILD_DIR] [CORPUS_DIR] [ROUNDS]
 #
