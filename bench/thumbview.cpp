@@ -24,6 +24,7 @@
 // this build folder.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,23 +100,33 @@ const QString& ListFolder()
     return folder;
 }
 
-// A folder of Count links to the corpus pictures (empty when there is no corpus).
-QString PictureFolder(const QString& name, int count)
+// The folder Name in the temporary folder, filled by Fill (with the corpus
+// pictures and the folder's path) the first time it is asked for; empty
+// when there is no corpus.
+QString CorpusFolder(const QString& name, const std::function<void(const QStringList&, const QString&)>& fill)
 {
     const QStringList corpus = CorpusFiles();
     if (corpus.isEmpty())
         return QString();
     const QString path = Temp().path() + QLatin1Char('/') + name;
-    if (QDir(path).exists())
-        return path;
-    QDir().mkpath(path);
-    for (int i = 0; i < count; ++i) {
-        const QString from = corpus[i % corpus.size()];
-        const QString to = path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        if (::link(QFile::encodeName(from), QFile::encodeName(to)) != 0)
-            QFile::copy(from, to);
+    if (!QDir(path).exists()) {
+        QDir().mkpath(path);
+        fill(corpus, path);
     }
     return path;
+}
+
+// A folder of Count links to the corpus pictures (empty when there is no corpus).
+QString PictureFolder(const QString& name, int count)
+{
+    return CorpusFolder(name, [count](const QStringList& corpus, const QString& path) {
+        for (int i = 0; i < count; ++i) {
+            const QString from = corpus[i % corpus.size()];
+            const QString to = path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+            if (::link(QFile::encodeName(from), QFile::encodeName(to)) != 0)
+                QFile::copy(from, to);
+        }
+    });
 }
 
 // A folder of Count photos, each the head of a corpus picture (up to the
@@ -124,32 +135,28 @@ QString PictureFolder(const QString& name, int count)
 // names. Empty when there is no corpus.
 QString DatedPictureFolder(const QString& name, int count)
 {
-    const QStringList corpus = CorpusFiles();
-    if (corpus.isEmpty())
-        return QString();
-    const QString path = Temp().path() + QLatin1Char('/') + name;
-    if (QDir(path).exists())
-        return path;
-    QDir().mkpath(path);
-    std::vector<QByteArray> heads;
-    for (const QString& file : corpus) {
-        QFile in(file);
-        if (in.open(QIODevice::ReadOnly))
-            heads.push_back(in.read(128 * 1024));
-    }
-    const QRegularExpression date(QStringLiteral("\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d"));
-    const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        QByteArray bytes = heads[static_cast<std::size_t>(i) % heads.size()];
-        const QByteArray taken =
-            first.addSecs(qint64((i * 7919) % count) * 97).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
-        QString text = QString::fromLatin1(bytes);
-        text.replace(date, QString::fromLatin1(taken));
-        QFile out(path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(text.toLatin1());
-    }
-    return path;
+    return CorpusFolder(name, [count](const QStringList& corpus, const QString& path) {
+        std::vector<QByteArray> heads;
+        for (const QString& file : corpus) {
+            QFile in(file);
+            if (in.open(QIODevice::ReadOnly))
+                heads.push_back(in.read(128 * 1024));
+        }
+        if (heads.empty())
+            return;
+        const QRegularExpression date(QStringLiteral("\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
+        for (int i = 0; i < count; ++i) {
+            QByteArray bytes = heads[static_cast<std::size_t>(i) % heads.size()];
+            const QByteArray taken =
+                first.addSecs(qint64((i * 7919) % count) * 97).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
+            QString text = QString::fromLatin1(bytes);
+            text.replace(date, QString::fromLatin1(taken));
+            QFile out(path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(text.toLatin1());
+        }
+    });
 }
 
 std::unique_ptr<TVornThumbView> MakeView(int columns, int rows)

@@ -69,6 +69,16 @@ protected:
 
     double Ratio() { return W().PaintBox1->devicePixelRatioF(); }
 
+    // Quick mode switched on or off by its key (Ctrl+T), then Name shown by
+    // a click on its thumbnail.
+    void ShowInMode(const QString& name, bool quick)
+    {
+        if (W().Commands->actQuickShow->isChecked() != quick)
+            User().Press(QKeySequence(Qt::CTRL | Qt::Key_T));
+        User().ClickThumb(name);
+        User().Settle();
+    }
+
     // The screen's ratio is the one the run asked for.
     void ExpectAskedRatio()
     {
@@ -184,10 +194,7 @@ TEST_F(DevicePixelJourneys, EffectsTurnsAndUndoKeepTheDensity)
     Start({MakePictures()});
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "quick mode" : "normal mode");
-        if (W().Commands->actQuickShow->isChecked() != quick)
-            User().Press(QKeySequence(Qt::CTRL | Qt::Key_T));
-        User().ClickThumb(QStringLiteral("a.jpg"));
-        User().Settle();
+        ShowInMode(QStringLiteral("a.jpg"), quick);
         const std::size_t shown = PixelHash(W().FDispBitmap);
         const QSize box = W().PaintBox1->size();
         ExpectShownAtDevicePixels();
@@ -231,10 +238,7 @@ TEST_F(DevicePixelJourneys, LamplightLandsWhereItsNumbersSay)
     Start({MakePictures()});
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "quick mode" : "normal mode");
-        if (W().Commands->actQuickShow->isChecked() != quick)
-            User().Press(QKeySequence(Qt::CTRL | Qt::Key_T));
-        User().ClickThumb(QStringLiteral("a.jpg"));
-        User().Settle();
+        ShowInMode(QStringLiteral("a.jpg"), quick);
         const QImage before = Rgb(W().FDispBitmap.AsQImage());
         const QSize box = W().PaintBox1->size();
         const int x = box.width() / 2;
