@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "WidgetBenchMain.h"
@@ -155,14 +156,28 @@ bool VisibleThumbnailsDone(TVornThumbView& view)
 {
     bool any = false;
     for (int i = 0; i < view.Count(); ++i) {
-        if (!view.ItemIconVisible(i))
+        // The visible cells are one run.
+        if (!view.ItemIconVisible(i)) {
+            if (any)
+                break;
             continue;
+        }
         any = true;
         const TVornFileInfo* info = view.FileInfos().Items(i);
         if (!info->Thumbnail && !info->ThumbFailed)
             return false;
     }
     return any;
+}
+
+// Handles the events that come within Ms milliseconds, sleeping while none
+// come: a wait that spins would take a core from the program's workers.
+void HandleEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Runs Act and waits until Widget paints with Done holding; the seconds
@@ -177,7 +192,7 @@ double TimeUntilPainted(QWidget* widget, const std::function<void()>& act, const
         // A widget whose work is done but that got no paint for it yet.
         if (done())
             widget->update();
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
+        HandleEvents(2);
     }
     return watch.DonePaint < 0 ? -1 : watch.DonePaint / 1e9;
 }
@@ -323,7 +338,7 @@ void BM_FirstPicture(benchmark::State& state)
         w.show();
         w.activateWindow();
         while (watch.DonePaint < 0 && clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            HandleEvents(2);
         if (watch.DonePaint < 0) {
             state.SkipWithError("the picture never came");
             return;
