@@ -101,15 +101,23 @@ selected_row() {
 
 click() { xdotool mousemove "$1" "$2" click 1; sleep 1.2; }
 
+# The tree's selected row: sets top, left and row (its height); fails the
+# journey, returning 1, when there is none.
+find_selected_row() {
+  local bottom
+  read -r top bottom left < <(selected_row)
+  if [ "${top:--1}" -lt 0 ]; then
+    fail "no selected row in the tree"
+    return 1
+  fi
+  row=$((bottom - top + 1))
+}
+
 # Journey 1: start on alpha, click its siblings in the tree with the mouse;
 # each lists its own pictures: a click on the list's first cell selects
 # the first picture of that folder.
 start "$pics/alpha" || exit 1
-read -r top bottom left < <(selected_row)
-if [ "${top:--1}" -lt 0 ]; then
-  fail "no selected row in the tree"
-else
-  row=$((bottom - top + 1))
+if find_selected_row; then
   y_beta=$((top + row + row / 2))
   y_gamma=$((top + 2 * row + row / 2))
   click $((left + 30)) "$y_beta"
@@ -153,11 +161,7 @@ drag_to() { # x y: press on the list's first cell, move in steps, let go at x y
 # moves, as file managers do). The drag runs through the display's own
 # drag and drop.
 start "$pics/alpha" || exit 1
-read -r top bottom left < <(selected_row)
-if [ "${top:--1}" -lt 0 ]; then
-  fail "no selected row in the tree"
-else
-  row=$((bottom - top + 1))
+if find_selected_row; then
   y_beta=$((top + row + row / 2))
   y_gamma=$((top + 2 * row + row / 2))
   drag_to $((left + 30)) "$y_beta"
@@ -177,11 +181,7 @@ fi
 # all four; the drag from the first cell onto beta, the row above, moves
 # them together.
 start "$pics/gamma" || exit 1
-read -r top bottom left < <(selected_row)
-if [ "${top:--1}" -lt 0 ]; then
-  fail "no selected row in the tree"
-else
-  row=$((bottom - top + 1))
+if find_selected_row; then
   y_beta=$((top - row / 2))
   click "$cell_x" "$cell_y"
   xdotool key shift+End; sleep 0.8
@@ -207,11 +207,7 @@ if [ -z "$shm" ]; then
 else
   ln -s "$shm" "$pics/zeta"
   start "$pics/alpha" || exit 1
-  read -r top bottom left < <(selected_row)
-  if [ "${top:--1}" -lt 0 ]; then
-    fail "no selected row in the tree"
-  else
-    row=$((bottom - top + 1))
+  if find_selected_row; then
     y_zeta=$((top + 3 * row + row / 2))
     xdotool keydown shift
     drag_to $((left + 30)) "$y_zeta"
