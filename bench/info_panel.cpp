@@ -6,18 +6,13 @@
 // once from a test photo, with a camera's EXIF block and maker notes.
 #include <benchmark/benchmark.h>
 
-#include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "BenchSupport.h"
+#include "ShowPictureBench.h"
 #include "WidgetBenchMain.h"
-#include "app/MainCommands.h"
-#include "app/PictureView.h"
-#include "app/ScrollBox.h"
-#include "app/fMain.h"
 #include "effects/Histogram.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureMetadata.h"
@@ -73,19 +68,7 @@ BENCHMARK(BM_PanelCountsTheHistogram)->Unit(benchmark::kMillisecond)->UseRealTim
 void showPicture(benchmark::State& state, bool quick)
 {
     const QFileInfo file(benchJpeg());
-    TfMain window(false);
-    window.resize(1600, 1000);
-    window.ScrollBox1->setFrameShape(QFrame::NoFrame);
-    window.ScrollBox1->setFixedSize(1280, 800);
-    window.show();
-    QApplication::processEvents();
-    window.Commands->actQuickShow->setChecked(quick);
-    const QString folder = file.absolutePath() + QLatin1Char('/');
-    for (auto _ : state) {
-        window.PictureView().ShowPicture(folder, file.fileName());
-        benchmark::DoNotOptimize(window.FDispBitmap.Scanline(0));
-    }
-    state.counters["shown_width"] = window.FDispBitmap.Width();
+    TimeShowPicture(state, file, quick);
 }
 
 void BM_ShowThePictureQuickMode(benchmark::State& state)

@@ -4,19 +4,14 @@
 // file of /tmp/mirel-6000 (make it with make-photo-corpus DIR 1 6000x4000).
 #include <cstdlib>
 
-#include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include "ShowPictureBench.h"
 #include "WidgetBenchMain.h"
-#include "app/MainCommands.h"
-#include "app/PictureView.h"
-#include "app/ScrollBox.h"
-#include "app/fMain.h"
 
 namespace {
 
@@ -35,19 +30,7 @@ void showPicture(benchmark::State& state, bool quick)
         state.SkipWithError("no 6000x4000 picture: make one with make-photo-corpus /tmp/mirel-6000 1 6000x4000");
         return;
     }
-    TfMain window(false);
-    window.resize(1600, 1000);
-    window.ScrollBox1->setFrameShape(QFrame::NoFrame);
-    window.ScrollBox1->setFixedSize(1280, 800);
-    window.show();
-    QApplication::processEvents();
-    window.Commands->actQuickShow->setChecked(quick);
-    const QString folder = file.absolutePath() + QLatin1Char('/');
-    for (auto _ : state) {
-        window.PictureView().ShowPicture(folder, file.fileName());
-        benchmark::DoNotOptimize(window.FDispBitmap.Scanline(0));
-    }
-    state.counters["shown_width"] = window.FDispBitmap.Width();
+    TimeShowPicture(state, file, quick);
 }
 
 void BM_ShowNormalMode(benchmark::State& state)
