@@ -673,6 +673,39 @@ TEST(SearchDirThreadTest, DatesReadOnSeveralThreadsArriveWithTheirOwnFiles)
     EXPECT_EQ(mismatched, 0);
 }
 
+// Sorted by date taken, the dates are read beside the walk and reach the
+// view after its last file: each picture gets its own date, also when other
+// files lie between the pictures and the folder takes several batches. The
+// dates run against the names, so a date given to the wrong picture shows.
+TEST_F(ThumbViewTest, SortedByDateTakenEachPictureGetsItsOwnDate)
+{
+    constexpr int kPictures = TVornSearchDirThread::BatchSize + 200;
+    const QByteArray photo = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
+    ASSERT_TRUE(photo.contains("2008:05:30 15:56:01"));
+    const QDateTime first(QDate(2001, 1, 1), QTime(0, 0));
+    QStringList oldestFirst;
+    for (int i = 0; i < kPictures; ++i) {
+        QByteArray bytes = photo;
+        bytes.replace("2008:05:30 15:56:01",
+            first.addSecs(qint64(kPictures - i) * 60).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1());
+        const QString name = QString::asprintf("p%04d", i);
+        ASSERT_TRUE(WriteTestFile(Path(name + QStringLiteral(".jpg")), bytes));
+        ASSERT_TRUE(WriteText(Path(name + QStringLiteral(".txt"))));
+        oldestFirst.prepend(name + QStringLiteral(".jpg"));
+    }
+    TSortOptions options;
+    options.Key = TSortKey::DateTaken;
+    View->SetSortOptions(options);
+    View->ListDir(Dir.path(), false, false);
+    EXPECT_EQ(Listed(), oldestFirst);
+    options.Descending = true;
+    View->SetSortOptions(options);
+    View->ListDir(Dir.path(), false, false);
+    QStringList newestFirst = oldestFirst;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    EXPECT_EQ(Listed(), newestFirst);
+}
+
 // A folder listed again by date taken takes the dates kept from the last
 // listing without reading the files (a date planted in the store shows
 // it); a file changed since is read again and its new date kept.
