@@ -160,11 +160,12 @@ TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QStrin
 // on. Shared with the workers, so that a search that is cancelled can leave
 // a worker stuck in a read behind.
 struct TVornSearchDirThread::TFactsWork {
-    TFactsWork(QStringList names, const QString& root, TSortKey key, std::shared_ptr<const TFolderStamps> folder,
-        TDatesLoading dates)
+    TFactsWork(QStringList names, const QString& root, TSortKey key, TFactsWanted wanted,
+        std::shared_ptr<const TFolderStamps> folder, TDatesLoading dates)
         : Names(std::move(names))
         , Root(root)
         , Key(key)
+        , Wanted(std::move(wanted))
         , Folder(std::move(folder))
         , Dates(std::move(dates))
         , Facts(static_cast<std::size_t>(Names.size()))
@@ -176,6 +177,8 @@ struct TVornSearchDirThread::TFactsWork {
         const std::shared_ptr<TDateTakenStore> dates = LoadedDates(Dates);
         for (qsizetype i = from; i < to && !Dropped.load(std::memory_order_relaxed); ++i) {
             const auto at = static_cast<std::size_t>(i);
+            if (Wanted && !Wanted(Names[i]))
+                continue;
             Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, dates.get(), &Stamps[at]);
         }
         const std::lock_guard<std::mutex> lock(Mutex);
@@ -185,6 +188,7 @@ struct TVornSearchDirThread::TFactsWork {
     const QStringList Names;
     const QString Root;
     const TSortKey Key;
+    const TFactsWanted Wanted;
     const std::shared_ptr<const TFolderStamps> Folder;
     const TDatesLoading Dates;
     std::vector<TSortFacts> Facts;
@@ -235,7 +239,7 @@ void TVornSearchDirThread::StartBatchFacts()
 {
     if (!FFolder)
         FFolder = std::make_shared<TFolderStamps>(FRoot);
-    auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FFolder, FDates);
+    auto work = std::make_shared<TFactsWork>(FBatch, FRoot, FSortKey, FFactsWanted, FFolder, FDates);
     const qsizetype count = work->Names.size();
     // Reading the status or the head of each file is mostly waiting for the
     // kernel: the batch is shared out among the cores while this thread

@@ -46,15 +46,21 @@ public:
     void Cancel() { CancelRun(); }
     // The folder reader (the running system when unset); only while idle.
     void SetReader(const TDirReader& reader) { FReader = reader; }
+    // Whether a file's facts are worth reading (the listed pictures); called
+    // on the pool's threads.
+    using TFactsWanted = std::function<bool(const QString& file)>;
+
     // What the files are sorted by; only while idle. For any key but the
     // name, Facts runs for each file once every file has been reported
     // (before the end mark), in the order the files were reported, with
     // what the file is sorted by: the facts are read on other cores while
-    // the walk goes on and the UI thread takes the names.
-    void SetSortFacts(TSortKey key, TFactsHandler facts)
+    // the walk goes on and the UI thread takes the names. Files Wanted
+    // turns down get empty facts without being looked at.
+    void SetSortFacts(TSortKey key, TFactsHandler facts, TFactsWanted wanted = TFactsWanted())
     {
         FSortKey = key;
         FFactsHandler = std::move(facts);
+        FFactsWanted = std::move(wanted);
     }
 
     // Found files are handed to the UI several at a time (the file handler
@@ -104,6 +110,7 @@ private:
 
     TSortKey FSortKey = TSortKey::Name;
     TFactsHandler FFactsHandler;
+    TFactsWanted FFactsWanted;
 
     QStringList FBatch;
     // The facts of the batches handed over, read or being read.

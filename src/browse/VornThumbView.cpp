@@ -127,6 +127,21 @@ bool TVornThumbView::IsImageFile(const QString& fileName) const
     return !ext.isEmpty() && FImageExtSet.contains(ext.toCaseFolded());
 }
 
+bool TVornThumbView::MayBeImageFile(QStringView fileName, const QStringList& exts)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return false;
+    const QStringView ext = fileName.mid(dot + 1);
+    // Case folding beyond ASCII is left to IsImageFile.
+    for (const QChar c : ext)
+        if (c.unicode() >= 0x80)
+            return true;
+    return !ext.isEmpty() && std::binary_search(exts.begin(), exts.end(), ext, [](QStringView a, QStringView b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+}
+
 void TVornThumbView::SetLargeImages(const QSize& size, const QPixmap& placeholder)
 {
     FHasLargeImages = size.width() > 0 && size.height() > 0;
@@ -344,11 +359,15 @@ void TVornThumbView::RunListing(const TListRequest& request)
         // The facts come after every file, in the order of the files; the
         // records are the pictures among them, in the same order.
         auto nextRecord = std::make_shared<int>(0);
-        FSearchThread->SetSortFacts(FSortOptions.Key, [this, nextRecord](const QString& file, const TSortFacts& facts) {
-            int& at = *nextRecord;
-            if (at < FFileInfos.Count() && FFileInfos[at]->FileName == file)
-                FFileInfos[at++]->SortFacts = facts;
-        });
+        // Only the pictures' facts are read: other files are never listed.
+        FSearchThread->SetSortFacts(
+            FSortOptions.Key,
+            [this, nextRecord](const QString& file, const TSortFacts& facts) {
+                int& at = *nextRecord;
+                if (at < FFileInfos.Count() && FFileInfos[at]->FileName == file)
+                    FFileInfos[at++]->SortFacts = facts;
+            },
+            [exts = FImageExts](const QString& file) { return MayBeImageFile(file, exts); });
         FSearchThread->Restart(listedDir, searchHidden, searchSubDir);
         WaitForSearch(generation, false);
     }

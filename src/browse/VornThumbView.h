@@ -78,6 +78,11 @@ public:
     void SetImageExts(const QStringList& exts);
     static QStringList DefaultImageExts();
     bool IsImageFile(const QString& fileName) const;
+    // Whether FileName may be one of the listed pictures, by its extension
+    // against Exts (sorted as ImageExts keeps them): false only when it is
+    // surely none. Without copies, as it runs for every file of a listing
+    // sorted by other than the name; any thread.
+    static bool MayBeImageFile(QStringView fileName, const QStringList& exts);
 
     // The image list of the large icons: its size and its image 0, the
     // placeholder picture drawn for records without thumbnail.

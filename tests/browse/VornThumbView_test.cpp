@@ -133,6 +133,25 @@ TEST_F(ThumbViewTest, ImageExtsAreKeptSortedAndAssignedByCopy)
     EXPECT_EQ(TVornThumbView::DefaultImageExts().mid(17), RawExtensions());
 }
 
+// The quick look at a name that decides whose sort facts are read turns a
+// name down only where the list would not take it either.
+TEST_F(ThumbViewTest, NamesTurnedDownForSortFactsAreNeverListed)
+{
+    View->SetImageExts(TVornThumbView::DefaultImageExts() + QStringList {QStringLiteral("\u00e4rw")});
+    const QStringList& exts = View->ImageExts();
+    struct Case {
+        const char* name;
+        bool listed;
+    } cases[] = {{"a.jpg", true}, {"A.JPG", true}, {"b.JpEg", true}, {"sub/c.tif", true}, {"d.cr2", true},
+        {"e.heic", true}, {"f.\xc3\x84RW", true}, {"g.txt", false}, {"h.MOV", false}, {"noext", false}, {"i.", false},
+        {"dir.jpg/j", false}, {"k.jpg.xmp", false}, {"l.jpgx", false}, {"m.jp", false}};
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(View->IsImageFile(name), c.listed) << c.name;
+        EXPECT_EQ(TVornThumbView::MayBeImageFile(name, exts), c.listed) << c.name;
+    }
+}
+
 TEST_F(ThumbViewTest, FilesOfTheFolderComeBeforeThoseOfSubFolders)
 {
     Make({"z.jpg", "a/b.jpg"});
@@ -677,8 +696,11 @@ TEST(SearchDirThreadTest, DatesReadOnSeveralThreadsArriveWithTheirOwnFiles)
 // view after its last file: each picture gets its own date, also when other
 // files lie between the pictures and the folder takes several batches. The
 // dates run against the names, so a date given to the wrong picture shows.
+// The other files are not looked at: the store of dates keeps none of them.
 TEST_F(ThumbViewTest, SortedByDateTakenEachPictureGetsItsOwnDate)
 {
+    QTemporaryDir cache;
+    View->SetDateStoreFolder(cache.path());
     constexpr int kPictures = TVornSearchDirThread::BatchSize + 200;
     const QByteArray photo = ReadTestFile(TestDataPath(QStringLiteral("camera/Canon_40D.jpg")));
     ASSERT_TRUE(photo.contains("2008:05:30 15:56:01"));
@@ -698,6 +720,11 @@ TEST_F(ThumbViewTest, SortedByDateTakenEachPictureGetsItsOwnDate)
     View->SetSortOptions(options);
     View->ListDir(Dir.path(), false, false);
     EXPECT_EQ(Listed(), oldestFirst);
+    const TDateTakenStore kept(IncludeTrailingSlash(Dir.path()), cache.path());
+    std::int64_t taken = 0;
+    EXPECT_TRUE(kept.Find(QStringLiteral("p0000.jpg"), StampOfFile(Path(QStringLiteral("p0000.jpg"))), taken));
+    EXPECT_FALSE(kept.Find(QStringLiteral("p0000.txt"), StampOfFile(Path(QStringLiteral("p0000.txt"))), taken))
+        << "a file that is no picture was looked at";
     options.Descending = true;
     View->SetSortOptions(options);
     View->ListDir(Dir.path(), false, false);
