@@ -129,10 +129,7 @@ bool TVornThumbView::IsImageFile(const QString& fileName) const
 
 bool TVornThumbView::MayBeImageFile(QStringView fileName, const QStringList& exts)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
-        return false;
-    const QStringView ext = fileName.mid(dot + 1);
+    const QStringView ext = FileExtView(fileName);
     // Case folding beyond ASCII is left to IsImageFile.
     for (const QChar c : ext)
         if (c.unicode() >= 0x80)

@@ -17,8 +17,13 @@ QString FileFolderPart(const QString& fileName)
 
 QString FileExtPart(const QString& fileName)
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return FileExtView(fileName).toString();
+}
+
+QStringView FileExtView(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
-        return QString();
+        return QStringView();
     return fileName.mid(dot + 1);
 }

@@ -12,3 +12,5 @@ QString FileFolderPart(const QString& fileName);
 // The extension of a name without its dot: the text after the last "." when
 // no "/" follows it; else empty.
 QString FileExtPart(const QString& fileName);
+// The same, as a view into FileName, without a copy.
+QStringView FileExtView(QStringView fileName);
