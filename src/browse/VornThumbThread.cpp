@@ -16,6 +16,7 @@ TVornThumbThread::TVornThumbThread(TVornThumbView* view, TVornFileInfoList* file
     : TVornThread(view)
     , FView(view)
     , FFileInfos(fileInfos)
+    , FEvents(std::make_shared<TEvents>())
     , FPool(QThread::idealThreadCount())
 {
     Start();
@@ -68,6 +69,8 @@ void TVornThumbThread::Enqueue(const QString& folder, int index)
     }
     if (wake)
         Wake();
+    else
+        SignalEvent(*FEvents);
 }
 
 void TVornThumbThread::ClearQueue()
@@ -110,12 +113,20 @@ void TVornThumbThread::EndRun()
     FBusy = false;
 }
 
-// One thumbnail handed to the pool: what it needs, by value, and its result.
+// What the thread waits for between two looks at its jobs: a job made, or
+// an index queued. Shared with the pool's tasks, which may outlive the
+// thread.
+struct TVornThumbThread::TEvents {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::uint64_t Count = 0;
+};
+
+// One thumbnail handed to the pool: what it needs, by value, and its
+// result. Done, Failed and Result are guarded by the events' lock.
 struct TVornThumbThread::TJob {
     int Index = -1;
     std::uint64_t Serial = 0;
-    std::mutex Lock;
-    std::condition_variable Finished;
     bool Done = false;
     bool Failed = false;
     TThumbnailResult Result;
@@ -123,17 +134,25 @@ struct TVornThumbThread::TJob {
 
 void TVornThumbThread::Execute()
 {
+    // Made thumbnails wait for those taken before them, so that the records
+    // get them in order; those waiting never keep a worker from the next
+    // item. Each worker has one more item waiting for it in the pool, so
+    // that it goes on at once while the results go to the UI thread.
+    const int maxInFlight = 2 * FPool.ThreadCount();
+    const std::size_t maxWindow = static_cast<std::size_t>(8 * maxInFlight);
     while (WaitForWake()) {
-        // Thumbnails being made, in the order they were taken: the results
-        // go into the records in that order, whichever is made first.
+        // Thumbnails being made or made, in the order they were taken.
         std::deque<std::shared_ptr<TJob>> window;
         bool cancelled = false;
         for (;;) {
-            // As many as there are workers are taken at once, and looked at
-            // on the UI thread in one call: each call waits for the UI.
+            const std::uint64_t seen = EventCount();
+            // Items are taken only for free workers, and looked at on the UI
+            // thread in one call: each call waits for the UI.
             QString folder;
             std::vector<int> taken;
-            while (!cancelled && static_cast<int>(window.size() + taken.size()) < FPool.ThreadCount()) {
+            const int inFlight = JobsInFlight(window);
+            while (!cancelled && inFlight + static_cast<int>(taken.size()) < maxInFlight
+                && window.size() + taken.size() < maxWindow) {
                 const int index = TakeOldest(folder, window.empty() && taken.empty());
                 if (index < 0)
                     break;
@@ -151,11 +170,17 @@ void TVornThumbThread::Execute()
             if (window.empty() || cancelled)
                 break;
             // The first in line, and all made after it, go in together.
-            WaitForJob(*window.front());
             std::vector<std::shared_ptr<TJob>> done;
-            while (!window.empty() && JobDone(*window.front())) {
-                done.push_back(window.front());
-                window.pop_front();
+            {
+                std::lock_guard<std::mutex> lock(FEvents->Lock);
+                while (!window.empty() && window.front()->Done) {
+                    done.push_back(window.front());
+                    window.pop_front();
+                }
+            }
+            if (done.empty()) {
+                WaitForEvent(seen);
+                continue;
             }
             try {
                 FinishJobs(done);
@@ -165,27 +190,48 @@ void TVornThumbThread::Execute()
         }
         // What is still being made is waited for (a decode ends soon), so
         // that nothing of this run is at work when the next one begins.
-        for (const std::shared_ptr<TJob>& job : window)
-            WaitForJob(*job);
+        {
+            std::unique_lock<std::mutex> lock(FEvents->Lock);
+            FEvents->Changed.wait(lock, [&] {
+                return std::all_of(
+                    window.begin(), window.end(), [](const std::shared_ptr<TJob>& job) { return job->Done; });
+            });
+        }
         if (cancelled)
             EndRun();
     }
 }
 
-bool TVornThumbThread::JobDone(TJob& job)
+std::uint64_t TVornThumbThread::EventCount() const
 {
-    std::lock_guard<std::mutex> lock(job.Lock);
-    return job.Done;
+    std::lock_guard<std::mutex> lock(FEvents->Lock);
+    return FEvents->Count;
 }
 
-void TVornThumbThread::WaitForJob(TJob& job)
+void TVornThumbThread::WaitForEvent(std::uint64_t seen) const
 {
-    std::unique_lock<std::mutex> lock(job.Lock);
-    job.Finished.wait(lock, [&] { return job.Done; });
+    std::unique_lock<std::mutex> lock(FEvents->Lock);
+    FEvents->Changed.wait(lock, [&] { return FEvents->Count != seen; });
 }
 
-void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int>& indexes,
-                                    std::deque<std::shared_ptr<TJob>>& window)
+void TVornThumbThread::SignalEvent(TEvents& events)
+{
+    {
+        std::lock_guard<std::mutex> lock(events.Lock);
+        ++events.Count;
+    }
+    events.Changed.notify_all();
+}
+
+int TVornThumbThread::JobsInFlight(const std::deque<std::shared_ptr<TJob>>& window) const
+{
+    std::lock_guard<std::mutex> lock(FEvents->Lock);
+    return static_cast<int>(
+        std::count_if(window.begin(), window.end(), [](const std::shared_ptr<TJob>& job) { return !job->Done; }));
+}
+
+void TVornThumbThread::StartIndices(
+    const QString& folder, const std::vector<int>& indexes, std::deque<std::shared_ptr<TJob>>& window)
 {
     // The records and the items' places are the UI's: look at them there.
     struct TWanted {
@@ -204,9 +250,8 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
                 // A paint asks again for what is still being made: it is not
                 // made twice (a slow file would take every worker).
                 const std::uint64_t serial = info->Serial();
-                if (std::any_of(window.begin(), window.end(), [&](const std::shared_ptr<TJob>& job) {
-                        return job->Index == index && job->Serial == serial;
-                    }))
+                if (std::any_of(window.begin(), window.end(),
+                        [&](const std::shared_ptr<TJob>& job) { return job->Index == index && job->Serial == serial; }))
                     continue;
                 wanted.push_back({index, serial, info->FileName});
             }
@@ -243,7 +288,7 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
             window.push_back(std::move(job));
             continue;
         }
-        FPool.Submit([job, path, width, height, ratio, useCache, cache, maker] {
+        FPool.Submit([job, events = FEvents, path, width, height, ratio, useCache, cache, maker] {
             TThumbnailResult result;
             bool failed = false;
             try {
@@ -254,11 +299,13 @@ void TVornThumbThread::StartIndices(const QString& folder, const std::vector<int
             } catch (...) {
                 failed = true;
             }
-            std::lock_guard<std::mutex> lock(job->Lock);
-            job->Result = std::move(result);
-            job->Failed = failed;
-            job->Done = true;
-            job->Finished.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(events->Lock);
+                job->Result = std::move(result);
+                job->Failed = failed;
+                job->Done = true;
+            }
+            SignalEvent(*events);
         });
         window.push_back(std::move(job));
     }

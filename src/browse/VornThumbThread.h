@@ -4,9 +4,11 @@
 // thumbnail with the imaging layer and hands the result to the UI thread,
 // which stores it into the record (only if that record is still the one at
 // that index) and repaints the cell. The making itself runs on a pool of
-// workers, one per core, as many at once as there are workers; the results
-// are stored one at a time in the order the items were taken. Owned by the
-// view; created idle with it.
+// workers, one per core, each with one more item waiting for it: the thread
+// takes the next item whenever one is made, also while a slower one taken
+// before it is still being made; the results are stored in the order the
+// items were taken, so a made thumbnail may wait for those before it. Owned
+// by the view; created idle with it.
 // The queue, the resolver of archive members and the maker are the only
 // state shared with the UI outside synchronised calls: one lock guards them,
 // held for single operations. Outside synchronised calls the thread touches
@@ -79,6 +81,7 @@ protected:
 
 private:
     struct TJob;
+    struct TEvents;
     // The oldest index, or -1; then, with EndRunWhenEmpty, the run is over:
     // busy is cleared under the same lock, so that an Enqueue right after
     // wakes the thread.
@@ -86,9 +89,13 @@ private:
     void EndRun();
     // Hands the making of the thumbnails of Indexes still wanted to the
     // pool, adding them to Window in that order.
-    void StartIndices(const QString& folder, const std::vector<int>& indexes, std::deque<std::shared_ptr<TJob>>& window);
-    static void WaitForJob(TJob& job);
-    static bool JobDone(TJob& job);
+    void StartIndices(
+        const QString& folder, const std::vector<int>& indexes, std::deque<std::shared_ptr<TJob>>& window);
+    std::uint64_t EventCount() const;
+    // Returns once a job was made or an index queued after EventCount gave Seen.
+    void WaitForEvent(std::uint64_t seen) const;
+    static void SignalEvent(TEvents& events);
+    int JobsInFlight(const std::deque<std::shared_ptr<TJob>>& window) const;
     // Stores made thumbnails into their records, in that order, in one call
     // on the UI thread.
     void FinishJobs(const std::vector<std::shared_ptr<TJob>>& jobs);
@@ -110,5 +117,6 @@ private:
     QString FFolder;
     TResolver FResolver;
     TMaker FMaker;
+    const std::shared_ptr<TEvents> FEvents;
     TWorkerPool FPool;
 };

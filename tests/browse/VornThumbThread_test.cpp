@@ -529,7 +529,9 @@ TEST_F(ThumbThreadTest, NextListingGoesOnPastAWorkerStuckInARead)
 }
 
 // Thumbnails are made on every core, but go into the records in the order
-// they were taken: the one after a slow file is made meanwhile and waits.
+// they were taken: those after a slow file are made meanwhile and wait. A
+// made one waiting keeps no worker from the next: with two workers and the
+// first file slow, both files after it are made.
 TEST_F(ThumbThreadTest, ThumbnailsMadeMeanwhileAreStoredInTheirOrder)
 {
     if (QThread::idealThreadCount() < 2)
@@ -546,10 +548,11 @@ TEST_F(ThumbThreadTest, ThumbnailsMadeMeanwhileAreStoredInTheirOrder)
     });
     View->ListDir(Dir.path(), false, false);
     Paint();
-    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1 && made->load() >= 1; }))
-        << "nothing was made while the first file was slow";
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == 1 && made->load() >= 2; }))
+        << made->load() << " made while the first file was slow";
     QTest::qWait(50);
     EXPECT_FALSE(Info(QStringLiteral("b.jpg")).Thumbnail) << "a later thumbnail went in before the slow one";
+    EXPECT_FALSE(Info(QStringLiteral("c.jpg")).Thumbnail) << "a later thumbnail went in before the slow one";
     hang.Release();
     ASSERT_TRUE(WaitUntilVisibleDone());
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
