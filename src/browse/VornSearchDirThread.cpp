@@ -68,6 +68,14 @@ void TVornSearchDirThread::Execute()
         if (!RunCancelled())
             if (const auto dates = LoadedDates(FDates))
                 dates->Save();
+        // Freeing the facts and the dates of thousands of files takes a
+        // while: a worker does it once the listing is over.
+        if (!FReportedFacts.empty() || FDates.valid())
+            FactsPool().Submit([works = std::move(FReportedFacts), dates = std::move(FDates)]() mutable {
+                works.clear();
+                dates = TDatesLoading();
+            });
+        FReportedFacts.clear();
         FDates = {};
         FFolder.reset();
         if (FFolderHandler)
@@ -123,7 +131,7 @@ void TVornSearchDirThread::AddFile(const QString& rel)
 }
 
 TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QString& name, TSortKey key,
-    const TFolderStamps& folder, const TDateTakenStore* dates, TFileStamp* stamp)
+    const TFolderStamps& folder, TDateTakenStore* dates, TFileStamp* stamp, bool* fromDates)
 {
     TSortFacts facts;
     if (key == TSortKey::DateTaken) {
@@ -136,6 +144,8 @@ TSortFacts TVornSearchDirThread::ReadSortFacts(const QString& root, const QStrin
             facts.Taken = taken;
             if (stamp)
                 *stamp = now;
+            if (fromDates)
+                *fromDates = true;
             return facts;
         }
         // One open of the file gives its size and time, and its head.
@@ -170,6 +180,7 @@ struct TVornSearchDirThread::TFactsWork {
         , Dates(std::move(dates))
         , Facts(static_cast<std::size_t>(Names.size()))
         , Stamps(static_cast<std::size_t>(Names.size()))
+        , FromDates(static_cast<std::size_t>(Names.size()))
     {
     }
     void Read(qsizetype from, qsizetype to)
@@ -179,7 +190,10 @@ struct TVornSearchDirThread::TFactsWork {
             const auto at = static_cast<std::size_t>(i);
             if (Wanted && !Wanted(Names[i]))
                 continue;
-            Facts[at] = TVornSearchDirThread::ReadSortFacts(Root, Names[i], Key, *Folder, dates.get(), &Stamps[at]);
+            bool fromDates = false;
+            Facts[at] = TVornSearchDirThread::ReadSortFacts(
+                Root, Names[i], Key, *Folder, dates.get(), &Stamps[at], &fromDates);
+            FromDates[at] = fromDates;
         }
         const std::lock_guard<std::mutex> lock(Mutex);
         --PartsLeft;
@@ -193,6 +207,8 @@ struct TVornSearchDirThread::TFactsWork {
     const TDatesLoading Dates;
     std::vector<TSortFacts> Facts;
     std::vector<TFileStamp> Stamps;
+    // The store had the date: it is kept there as met already.
+    std::vector<std::uint8_t> FromDates;
     // Set when the listing is given up: the parts not yet read are skipped.
     std::atomic<bool> Dropped{false};
     std::mutex Mutex;
@@ -277,7 +293,8 @@ void TVornSearchDirThread::ReportFacts()
         for (const auto& work : works)
             for (qsizetype i = 0; i < work->Names.size(); ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                dates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
+                if (!work->FromDates[at])
+                    dates->Keep(work->Names[i], work->Stamps[at], work->Facts[at].Taken);
             }
     Synchronize([&] {
         for (const auto& work : works)
@@ -287,6 +304,7 @@ void TVornSearchDirThread::ReportFacts()
                 FFactsHandler(work->Names[n], work->Facts[static_cast<std::size_t>(n)]);
             }
     });
+    FReportedFacts = std::move(works);
 }
 
 void TVornSearchDirThread::DropFacts(const std::vector<std::shared_ptr<TFactsWork>>& works)

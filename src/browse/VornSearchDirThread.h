@@ -78,10 +78,11 @@ public:
 
     // What the file Name of the folder Root (held open as Folder) is sorted
     // by under Key; any thread. A date taken in Dates for the file's stamp is
-    // used without opening the file; Stamp gets the stamp the date belongs to.
+    // used without opening the file (and FromDates set); Stamp gets the stamp
+    // the date belongs to.
     static TSortFacts ReadSortFacts(const QString& root, const QString& name, TSortKey key,
-                                    const TFolderStamps& folder, const TDateTakenStore* dates = nullptr,
-                                    TFileStamp* stamp = nullptr);
+                                    const TFolderStamps& folder, TDateTakenStore* dates = nullptr,
+                                    TFileStamp* stamp = nullptr, bool* fromDates = nullptr);
 
 protected:
     void Execute() override;
@@ -115,6 +116,8 @@ private:
     QStringList FBatch;
     // The facts of the batches handed over, read or being read.
     std::vector<std::shared_ptr<TFactsWork>> FPendingFacts;
+    // The facts handed to the UI, freed on the pool after the listing.
+    std::vector<std::shared_ptr<TFactsWork>> FReportedFacts;
     QElapsedTimer FBatchAge;
     TDirReader FReader;
     // Made at the first batch whose facts are read; a thread per core.

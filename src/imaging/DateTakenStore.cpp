@@ -1,5 +1,6 @@
 #include "imaging/DateTakenStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QCryptographicHash>
@@ -139,8 +140,18 @@ void TDateTakenStore::Load()
         entry.Stamp.Inode = static_cast<quint64>(inode);
         entries.insert(DecodeFileName(name), entry);
     }
-    if (reader.AtEnd())
+    if (reader.AtEnd()) {
         FRead = std::move(entries);
+        ResetMet();
+    }
+}
+
+void TDateTakenStore::ResetMet()
+{
+    qsizetype slot = 0;
+    for (TEntry& entry : FRead)
+        entry.Slot = slot++;
+    FMet.assign(static_cast<std::size_t>(slot), 0);
 }
 
 bool TDateTakenStore::Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const
@@ -152,34 +163,37 @@ bool TDateTakenStore::Find(const QString& name, const TFileStamp& stamp, std::in
     return true;
 }
 
-bool TDateTakenStore::Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken) const
+bool TDateTakenStore::Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken)
 {
     stamp = FFolder->Of(name);
-    return Find(name, stamp, taken);
+    const auto it = FRead.constFind(name);
+    if (it == FRead.constEnd() || !stamp.Valid() || it->Stamp != stamp)
+        return false;
+    taken = it->Taken;
+    FMet[static_cast<std::size_t>(it->Slot)] = 1;
+    return true;
 }
 
 void TDateTakenStore::Keep(const QString& name, const TFileStamp& stamp, std::int64_t taken)
 {
     if (!stamp.Valid())
         return;
-    const auto it = FRead.find(name);
-    if (it != FRead.end() && it->Stamp == stamp && it->Taken == taken) {
-        if (!it->Met) {
-            it->Met = true;
-            ++FMetCount;
-        }
+    const auto it = FRead.constFind(name);
+    if (it != FRead.constEnd() && it->Stamp == stamp && it->Taken == taken) {
+        FMet[static_cast<std::size_t>(it->Slot)] = 1;
         return;
     }
-    FNew.insert(name, TEntry{stamp, taken, true});
+    FNew.insert(name, TEntry{stamp, taken, -1});
 }
 
 bool TDateTakenStore::Save()
 {
-    if (FFile.isEmpty() || (FNew.isEmpty() && FMetCount == FRead.size()))
+    const auto met = std::count(FMet.begin(), FMet.end(), std::uint8_t(1));
+    if (FFile.isEmpty() || (FNew.isEmpty() && met == FRead.size()))
         return true;
     QHash<QString, TEntry> kept = FNew;
     for (auto it = FRead.constBegin(); it != FRead.constEnd(); ++it)
-        if (it->Met && !kept.contains(it.key()))
+        if (FMet[static_cast<std::size_t>(it->Slot)] && !kept.contains(it.key()))
             kept.insert(it.key(), *it);
     QByteArray out(kMagic, sizeof kMagic);
     const QByteArray root = EncodeFileName(FRoot);
@@ -206,10 +220,8 @@ bool TDateTakenStore::Save()
     if (!WriteFileAtomically(FFile, out))
         return false;
     QFile::setPermissions(FFile, QFile::ReadOwner | QFile::WriteOwner);
-    for (TEntry& entry : kept)
-        entry.Met = false;
     FRead = std::move(kept);
     FNew.clear();
-    FMetCount = 0;
+    ResetMet();
     return true;
 }

@@ -5,12 +5,14 @@
 // file its date was read from); an entry counts only while the file still
 // has that stamp. What a listing did not meet is dropped when it is saved.
 //
-// Made, filled and saved by one thread (the folder search); Find may be
-// called from several threads at once while nothing is kept or saved.
+// Made, filled and saved by one thread (the folder search); Find and Lookup
+// may be called from several threads at once while nothing is kept or
+// saved, each name by one thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QString>
@@ -38,8 +40,9 @@ public:
     // from a file of this stamp.
     bool Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const;
     // Takes the stamp the file Name has now (looked up from the root folder
-    // held open) and finds its date by it.
-    bool Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken) const;
+    // held open) and finds its date by it; an entry found is kept as met,
+    // with no Keep for it.
+    bool Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken);
     // Keeps what this listing met; an unchanged entry costs nothing.
     void Keep(const QString& name, const TFileStamp& stamp, std::int64_t taken);
     // Writes what this listing met (through a temporary file), when it
@@ -53,10 +56,12 @@ private:
     struct TEntry {
         TFileStamp Stamp;
         std::int64_t Taken = 0;
-        // Met by this listing as it was kept.
-        bool Met = false;
+        // Of an entry read: its place in FMet.
+        qsizetype Slot = -1;
     };
     void Load();
+    // Numbers the entries read and marks none of them met.
+    void ResetMet();
 
     QString FRoot;
     QString FFile;
@@ -65,5 +70,7 @@ private:
     // files are only marked met, without a copy of their names.
     QHash<QString, TEntry> FRead;
     QHash<QString, TEntry> FNew;
-    qsizetype FMetCount = 0;
+    // Which entries read this listing met, by slot: a byte each, so that
+    // threads looking up names of their own never write the same one.
+    std::vector<std::uint8_t> FMet;
 };

@@ -127,7 +127,7 @@ TEST_F(DateTakenStoreTest, AChangedFileIsReadAgain)
 }
 
 // What a listing did not meet is dropped when it saves; a listing that met
-// the same files with the same dates writes nothing.
+// the same files with the same dates, kept or looked up, writes nothing.
 TEST_F(DateTakenStoreTest, FilesNotMetAreDroppedAndAnUnchangedListingWritesNothing)
 {
     Picture(QStringLiteral("a.jpg"));
@@ -138,6 +138,24 @@ TEST_F(DateTakenStoreTest, FilesNotMetAreDroppedAndAnUnchangedListingWritesNothi
     SaveDates({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     EXPECT_EQ(StampOfFile(StoreFile()), written) << "the same dates were written again";
 
+    // A listing that finds the dates by looking the files up, as a listing
+    // again does, meets them as well.
+    const auto lookUp = [&](const QStringList& names) {
+        TDateTakenStore store(Root(), Store());
+        for (const QString& name : names) {
+            TFileStamp stamp;
+            std::int64_t taken = 0;
+            EXPECT_TRUE(store.Lookup(name, stamp, taken)) << name.toStdString();
+        }
+        EXPECT_TRUE(store.Save());
+    };
+    lookUp({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    EXPECT_EQ(StampOfFile(StoreFile()), written) << "dates found by their lookup were written again";
+    lookUp({QStringLiteral("b.jpg")});
+    EXPECT_FALSE(Found(QStringLiteral("a.jpg")));
+    EXPECT_TRUE(Found(QStringLiteral("b.jpg"))) << "a date found by its lookup was dropped";
+
+    SaveDates({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     SaveDates({QStringLiteral("b.jpg")});
     EXPECT_FALSE(Found(QStringLiteral("a.jpg")));
     EXPECT_TRUE(Found(QStringLiteral("b.jpg")));
