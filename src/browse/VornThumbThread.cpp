@@ -120,7 +120,16 @@ struct TVornThumbThread::TEvents {
     std::mutex Lock;
     std::condition_variable Changed;
     std::uint64_t Count = 0;
+    // Set by Cancel, cleared when a run begins: a job of the cancelled run
+    // not begun by then is not made.
+    std::atomic<bool> DropWaiting {false};
 };
+
+void TVornThumbThread::Cancel()
+{
+    FEvents->DropWaiting.store(true);
+    CancelRun();
+}
 
 // One thumbnail handed to the pool: what it needs, by value, and its
 // result. Done, Failed and Result are guarded by the events' lock.
@@ -128,6 +137,8 @@ struct TVornThumbThread::TJob {
     int Index = -1;
     std::uint64_t Serial = 0;
     bool Done = false;
+    // Not made, as its run was cancelled: nothing is stored for it.
+    bool Dropped = false;
     bool Failed = false;
     TThumbnailResult Result;
 };
@@ -141,6 +152,7 @@ void TVornThumbThread::Execute()
     const int maxInFlight = 2 * FPool.ThreadCount();
     const std::size_t maxWindow = static_cast<std::size_t>(8 * maxInFlight);
     while (WaitForWake()) {
+        FEvents->DropWaiting.store(false);
         // Thumbnails being made or made, in the order they were taken.
         std::deque<std::shared_ptr<TJob>> window;
         bool cancelled = false;
@@ -189,7 +201,8 @@ void TVornThumbThread::Execute()
             cancelled = RunCancelled();
         }
         // What is still being made is waited for (a decode ends soon), so
-        // that nothing of this run is at work when the next one begins.
+        // that nothing of this run is at work when the next one begins (after
+        // Cancel, what still waits for a worker is not made at all).
         {
             std::unique_lock<std::mutex> lock(FEvents->Lock);
             FEvents->Changed.wait(lock, [&] {
@@ -290,19 +303,23 @@ void TVornThumbThread::StartIndices(
         }
         FPool.Submit([job, events = FEvents, path, width, height, ratio, useCache, cache, maker] {
             TThumbnailResult result;
-            bool failed = false;
-            try {
-                const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
-                result = maker ? maker(path, width, height, ratio, usedCache)
-                               : MakeThumbnail(path, width, height, usedCache, ratio);
-                failed = result.Failed;
-            } catch (...) {
-                failed = true;
+            bool failed = true;
+            const bool dropped = events->DropWaiting.load();
+            if (!dropped) {
+                try {
+                    const TThumbnailCache* usedCache = useCache ? &cache : nullptr;
+                    result = maker ? maker(path, width, height, ratio, usedCache)
+                                   : MakeThumbnail(path, width, height, usedCache, ratio);
+                    failed = result.Failed;
+                } catch (...) {
+                    failed = true;
+                }
             }
             {
                 std::lock_guard<std::mutex> lock(events->Lock);
                 job->Result = std::move(result);
                 job->Failed = failed;
+                job->Dropped = dropped;
                 job->Done = true;
             }
             SignalEvent(*events);
@@ -326,7 +343,7 @@ void TVornThumbThread::StoreJob(TJob& job)
     // Stores into the record only when it is still the one at that index:
     // a record that was removed or moved in the meantime is left alone.
     const int index = job.Index;
-    if (index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != job.Serial)
+    if (job.Dropped || index >= FFileInfos->Count() || FFileInfos->Items(index)->Serial() != job.Serial)
         return;
     TVornFileInfo& info = *FFileInfos->Items(index);
     if (info.Thumbnail || info.ThumbFailed)

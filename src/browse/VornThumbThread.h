@@ -69,8 +69,9 @@ public:
     // finding its queue empty.
     void Enqueue(const QString& folder, int index);
     void ClearQueue();
-    // Ends the running loop after the current item.
-    void Cancel() { CancelRun(); }
+    // Ends the running loop after the current item; items handed to the
+    // pool that no worker has begun are not made.
+    void Cancel();
 
     // Set when the UI wakes the thread, cleared when a run ends.
     bool Busy() const;

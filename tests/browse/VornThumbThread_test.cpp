@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <cstdio>
 
@@ -526,6 +527,63 @@ TEST_F(ThumbThreadTest, NextListingGoesOnPastAWorkerStuckInARead)
 
     hang.Release();
     EXPECT_TRUE(WaitFor([&] { return TVornThread::AbandonedRunning() == abandonedBefore; }));
+}
+
+// A folder left while its thumbnails are being made: those being made are
+// waited for, those still waiting for a worker are not made at all, so the
+// next listing does not wait for them.
+TEST_F(ThumbThreadTest, AFolderLeftMakesNoneOfTheThumbnailsWaitingForAWorker)
+{
+    const int workers = QThread::idealThreadCount();
+    QStringList names;
+    for (int i = 0; i < 2 * workers + 2; ++i) {
+        names << QStringLiteral("h%1.jpg").arg(i);
+        ASSERT_TRUE(WriteJpeg(Path(names.last()), 8, 6));
+    }
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteJpeg(other.path() + QStringLiteral("/fine.jpg"), 8, 6));
+    THangingMaker hang(names);
+    Thread().SetMaker(hang.Maker());
+    View->ListDir(Dir.path(), false, false);
+    Paint();
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == workers; })) << "entered " << hang.Entered();
+    // The workers come back while the next listing waits for them.
+    std::thread releaser([&] {
+        QThread::msleep(300);
+        hang.Release();
+    });
+    View->ListDir(other.path(), false, false);
+    releaser.join();
+    ASSERT_EQ(View->Count(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(hang.Entered(), workers) << "thumbnails of the folder left were made after it was left";
+}
+
+// A cancel while every worker is busy and as many items wait for them: the
+// waiting ones are not made, and their cells are not marked failed for it.
+TEST_F(ThumbThreadTest, ThumbnailsNotMadeForACancelAreNotFailed)
+{
+    const int workers = QThread::idealThreadCount();
+    QStringList names;
+    for (int i = 0; i < 2 * workers; ++i) {
+        names << QStringLiteral("h%1.jpg").arg(i);
+        ASSERT_TRUE(WriteJpeg(Path(names.last()), 8, 6));
+    }
+    THangingMaker hang(names);
+    Thread().SetMaker(hang.Maker());
+    View->ListDir(Dir.path(), false, false);
+    Paint();
+    // No paint may queue the cells again (and start a new run) meanwhile.
+    View->setUpdatesEnabled(false);
+    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == workers; })) << "entered " << hang.Entered();
+    Thread().Cancel();
+    hang.Release();
+    ASSERT_TRUE(WaitFor([&] { return Thread().Idle(); }));
+    EXPECT_EQ(hang.Entered(), workers);
+    for (const QString& name : names)
+        EXPECT_FALSE(Info(name).ThumbFailed)
+            << name.toStdString() << ": a thumbnail not made was taken for a failed one";
+    View->setUpdatesEnabled(true);
 }
 
 // Thumbnails are made on every core, but go into the records in the order
