@@ -158,8 +158,9 @@ void TVornThumbThread::Execute()
         bool cancelled = false;
         for (;;) {
             const std::uint64_t seen = EventCount();
-            // Items are taken only for free workers, and looked at on the UI
-            // thread in one call: each call waits for the UI.
+            // Items are taken while fewer than maxInFlight are being made,
+            // and looked at on the UI thread in one call: each call waits for
+            // the UI.
             QString folder;
             std::vector<int> taken;
             const int inFlight = JobsInFlight(window);
