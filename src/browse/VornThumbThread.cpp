@@ -148,9 +148,10 @@ void TVornThumbThread::Execute()
     // Made thumbnails wait for those taken before them, so that the records
     // get them in order; those waiting never keep a worker from the next
     // item. Each worker has one more item waiting for it in the pool, so
-    // that it goes on at once while the results go to the UI thread.
+    // that it goes on at once while the results go to the UI thread. At
+    // most eight items per worker are taken and not yet stored.
     const int maxInFlight = 2 * FPool.ThreadCount();
-    const std::size_t maxWindow = static_cast<std::size_t>(8 * maxInFlight);
+    const std::size_t maxWindow = static_cast<std::size_t>(8 * FPool.ThreadCount());
     while (WaitForWake()) {
         FEvents->DropWaiting.store(false);
         // Thumbnails being made or made, in the order they were taken.

@@ -154,23 +154,28 @@ void TDateTakenStore::ResetMet()
     FMet.assign(static_cast<std::size_t>(slot), 0);
 }
 
-bool TDateTakenStore::Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const
+const TDateTakenStore::TEntry* TDateTakenStore::EntryFor(const QString& name, const TFileStamp& stamp) const
 {
     const auto it = FRead.constFind(name);
-    if (it == FRead.constEnd() || !stamp.Valid() || it->Stamp != stamp)
-        return false;
-    taken = it->Taken;
-    return true;
+    return it == FRead.constEnd() || !stamp.Valid() || it->Stamp != stamp ? nullptr : &*it;
+}
+
+bool TDateTakenStore::Find(const QString& name, const TFileStamp& stamp, std::int64_t& taken) const
+{
+    const TEntry* entry = EntryFor(name, stamp);
+    if (entry)
+        taken = entry->Taken;
+    return entry;
 }
 
 bool TDateTakenStore::Lookup(const QString& name, TFileStamp& stamp, std::int64_t& taken)
 {
     stamp = FFolder->Of(name);
-    const auto it = FRead.constFind(name);
-    if (it == FRead.constEnd() || !stamp.Valid() || it->Stamp != stamp)
+    const TEntry* entry = EntryFor(name, stamp);
+    if (!entry)
         return false;
-    taken = it->Taken;
-    FMet[static_cast<std::size_t>(it->Slot)] = 1;
+    taken = entry->Taken;
+    FMet[static_cast<std::size_t>(entry->Slot)] = 1;
     return true;
 }
 

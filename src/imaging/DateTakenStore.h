@@ -60,6 +60,8 @@ private:
         qsizetype Slot = -1;
     };
     void Load();
+    // The entry read for Name when it was read from a file of this stamp.
+    const TEntry* EntryFor(const QString& name, const TFileStamp& stamp) const;
     // Numbers the entries read and marks none of them met.
     void ResetMet();
 
