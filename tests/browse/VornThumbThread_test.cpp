@@ -123,6 +123,26 @@ protected:
         });
     }
 
+    // Lists Files slow pictures (all of them held in the maker), paints the
+    // view once and waits until every worker is held in one; the rest of
+    // them wait for a worker. No paint may queue the cells again (and so
+    // change what the thread does next) until updates are enabled again.
+    THangingMaker HoldEveryWorker(int files, QStringList& names)
+    {
+        for (int i = 0; i < files; ++i) {
+            names << QStringLiteral("h%1.jpg").arg(i);
+            EXPECT_TRUE(WriteJpeg(Path(names.last()), 8, 6));
+        }
+        THangingMaker hang(names);
+        Thread().SetMaker(hang.Maker());
+        View->ListDir(Dir.path(), false, false);
+        Paint();
+        View->setUpdatesEnabled(false);
+        EXPECT_TRUE(WaitFor([&] { return hang.Entered() == QThread::idealThreadCount(); }))
+            << "entered " << hang.Entered();
+        return hang;
+    }
+
     QTemporaryDir Dir;
     std::unique_ptr<TVornThumbView> View;
 };
@@ -535,18 +555,11 @@ TEST_F(ThumbThreadTest, NextListingGoesOnPastAWorkerStuckInARead)
 TEST_F(ThumbThreadTest, AFolderLeftMakesNoneOfTheThumbnailsWaitingForAWorker)
 {
     const int workers = QThread::idealThreadCount();
-    QStringList names;
-    for (int i = 0; i < 2 * workers + 2; ++i) {
-        names << QStringLiteral("h%1.jpg").arg(i);
-        ASSERT_TRUE(WriteJpeg(Path(names.last()), 8, 6));
-    }
     QTemporaryDir other;
     ASSERT_TRUE(WriteJpeg(other.path() + QStringLiteral("/fine.jpg"), 8, 6));
-    THangingMaker hang(names);
-    Thread().SetMaker(hang.Maker());
-    View->ListDir(Dir.path(), false, false);
-    Paint();
-    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == workers; })) << "entered " << hang.Entered();
+    QStringList names;
+    THangingMaker hang = HoldEveryWorker(2 * workers + 2, names);
+    ASSERT_FALSE(HasFailure());
     // The workers come back while the next listing waits for them.
     std::thread releaser([&] {
         QThread::msleep(300);
@@ -557,6 +570,7 @@ TEST_F(ThumbThreadTest, AFolderLeftMakesNoneOfTheThumbnailsWaitingForAWorker)
     ASSERT_EQ(View->Count(), 1);
     QTest::qWait(100);
     EXPECT_EQ(hang.Entered(), workers) << "thumbnails of the folder left were made after it was left";
+    View->setUpdatesEnabled(true);
 }
 
 // A cancel while every worker is busy and as many items wait for them: the
@@ -565,17 +579,8 @@ TEST_F(ThumbThreadTest, ThumbnailsNotMadeForACancelAreNotFailed)
 {
     const int workers = QThread::idealThreadCount();
     QStringList names;
-    for (int i = 0; i < 2 * workers; ++i) {
-        names << QStringLiteral("h%1.jpg").arg(i);
-        ASSERT_TRUE(WriteJpeg(Path(names.last()), 8, 6));
-    }
-    THangingMaker hang(names);
-    Thread().SetMaker(hang.Maker());
-    View->ListDir(Dir.path(), false, false);
-    Paint();
-    // No paint may queue the cells again (and start a new run) meanwhile.
-    View->setUpdatesEnabled(false);
-    ASSERT_TRUE(WaitFor([&] { return hang.Entered() == workers; })) << "entered " << hang.Entered();
+    THangingMaker hang = HoldEveryWorker(2 * workers, names);
+    ASSERT_FALSE(HasFailure());
     Thread().Cancel();
     hang.Release();
     ASSERT_TRUE(WaitFor([&] { return Thread().Idle(); }));
